@@ -13,4 +13,12 @@ using TDateTime = double;
 // conversion: UTC stays UTC.
 TDateTime FileTimeToDateTime(std::uint64_t fileTime);
 
+// A moment's calendar date and time of day, to the millisecond.
+struct DateTimeParts {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+DateTimeParts DecodeDateTime(TDateTime moment);
+TDateTime EncodeDateTime(const DateTimeParts& parts);
+
 }  // namespace found

@@ -112,6 +112,20 @@ std::string AddBackslash(const std::string& path) {
   return path + "\\";
 }
 
+bool ForceFolders(const std::string& path) {
+  FileSystem& files = *CurrentPlatform().files;
+  std::string folder = path;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  if (folder.empty()) return false;
+  if (files.DirectoryExists(folder)) return true;
+  const size_t cut = folder.find_last_of('\\');
+  // A drive root ("C:") is never created; it exists or it does not.
+  if (cut == std::string::npos || folder.size() <= 2) return false;
+  if (!ForceFolders(folder.substr(0, cut))) return false;
+  // Another program may have made it meanwhile.
+  return files.CreateFolder(folder) || files.DirectoryExists(folder);
+}
+
 std::string ExpandPathTokens(const std::string& text, Tool tool) {
   const auto expand = [&](const auto& table) {
     std::string s = text;

@@ -34,6 +34,10 @@ void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std
 // also cuts at "," (shell32.dll,-154); the uninstall manager does not.
 bool CommandLineTargetExists(const std::string& commandLine, Tool tool);
 
+// Creates a folder and every missing folder above it; true when it exists
+// afterwards.
+bool ForceFolders(const std::string& path);
+
 // Size of the first entry matching the path, the low 32 bits as the platform's
 // find record has them; 0 when there is none.
 std::uint32_t FileSizeOf(const std::string& path);

@@ -120,7 +120,20 @@ class CodePage {
   // nullopt when a character has no form in the code page.
   virtual std::optional<std::string> ToAnsi(const std::string& utf8) = 0;
   virtual std::string FromAnsi(const std::string& ansi) = 0;
-  virtual char DecimalSeparator() = 0;
+};
+
+// The user's regional settings and the local clock.
+class Locale {
+ public:
+  virtual ~Locale() = default;
+  // Local time as days since 1899-12-30, the fraction being the time of day.
+  virtual double Now() = 0;
+  // A moment in the user's short date format and long time format.
+  virtual std::string ShortDate(double moment) = 0;
+  virtual std::string LongTime(double moment) = 0;
+  // Separators of the user's number format, UTF-8.
+  virtual std::string DecimalSeparator() = 0;
+  virtual std::string ThousandSeparator() = 0;
 };
 
 class Shell {
@@ -160,6 +173,7 @@ struct Platform {
   Shell* shell = nullptr;
   Processes* processes = nullptr;
   UserMessages* messages = nullptr;
+  Locale* locale = nullptr;
 };
 
 // The platform of this process: set once at start-up (or by a test fixture).

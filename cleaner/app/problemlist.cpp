@@ -237,7 +237,13 @@ const Summary& ProblemList::UpdateSummary(FinishDialogHost* dialog) {
   return summary_;
 }
 
-const Summary& ProblemList::RepairFinished(FinishDialogHost* dialog) {
+std::string RepairFinishedText(const RepairOutcome& outcome) {
+  if (!outcome.backupWritten) return kBackupFailedText;
+  if (outcome.failed > 0) return std::to_string(outcome.failed) + kNotRepairedSuffix;
+  return kRepairedText;
+}
+
+const Summary& ProblemList::RepairFinished(FinishDialogHost* dialog, const RepairOutcome& outcome) {
   std::vector<ProblemNode*> sections;
   for (const auto& section : tree_.Roots()) sections.push_back(section.get());
   const auto forget = [this](const ProblemNode* gone) {
@@ -272,7 +278,7 @@ const Summary& ProblemList::RepairFinished(FinishDialogHost* dialog) {
 
   UpdateSummary(dialog);
   PlaceControls();
-  if (dialog) dialog->ShowFinished(kRepairedText, 0);
+  if (dialog) dialog->ShowFinished(RepairFinishedText(outcome), 0);
   return summary_;
 }
 

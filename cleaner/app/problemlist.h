@@ -93,6 +93,16 @@ struct OpenTarget {
 };
 
 inline constexpr const char* kRepairedText = "Your selected problems have been successfully repaired.";
+inline constexpr const char* kBackupFailedText = "The backup could not be written. Nothing was repaired.";
+inline constexpr const char* kNotRepairedSuffix = " of the selected problems could not be repaired.";
+
+// How a repair ended, for the end-of-repair text.
+struct RepairOutcome {
+  bool backupWritten = false;
+  int failed = 0;  // ticked problems still there after the repair
+};
+// The repair dialog's final text for an outcome.
+std::string RepairFinishedText(const RepairOutcome& outcome);
 
 class ProblemList {
  public:
@@ -173,9 +183,9 @@ class ProblemList {
   // text and empty panels.
   const Summary& CurrentSummary() const { return summary_; }
   // The end of a repair: removes repaired rows and emptied sections,
-  // recounts, summarises, places the controls and reports success to the
-  // dialog if shown.
-  const Summary& RepairFinished(FinishDialogHost* dialog);
+  // recounts, summarises, places the controls and tells the dialog, if shown,
+  // how the repair went.
+  const Summary& RepairFinished(FinishDialogHost* dialog, const RepairOutcome& outcome);
   // actOpeninregeditExecute for the selected row.
   OpenTarget SelectedTarget() const;
 

@@ -15,6 +15,8 @@ using cleaner::OpenTarget;
 using cleaner::ProblemNode;
 using found::CheckState;
 
+constexpr cleaner::RepairOutcome kAllRepaired{true, 0};
+
 constexpr auto C = CheckState::Checked;
 constexpr auto U = CheckState::Unchecked;
 constexpr auto M = CheckState::Mixed;
@@ -220,7 +222,7 @@ class RepairTest : public ListTest {
 TEST_F(RepairTest, RemovesRepairedRowsAndEmptiedSectionsAndRecounts) {
   list_.Select(a2_);
   RecordingDialog dialog;
-  const cleaner::Summary& s = list_.RepairFinished(&dialog);
+  const cleaner::Summary& s = list_.RepairFinished(&dialog, kAllRepaired);
 
   EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "C"}));
   ASSERT_EQ(a_->children.size(), 2u);
@@ -248,7 +250,7 @@ TEST_F(RepairTest, ForgetsRemovedExpandedAndSelectedRows) {
     SCOPED_TRACE(c.name);
     Build();
     list_.Select(c.selectRepairedProblem ? b_->children[1].get() : b_);
-    list_.RepairFinished(nullptr);
+    list_.RepairFinished(nullptr, kAllRepaired);
     EXPECT_EQ(list_.ExpandedRow(), nullptr);
     EXPECT_EQ(list_.Selected(), nullptr);
     EXPECT_EQ(list_.Controls().comboLeft, cleaner::ProblemList::kParkedLeft);
@@ -262,13 +264,36 @@ TEST_F(ListTest, RepairDropsHeadersWithoutProblemsAndMendsSectionBoxes) {
   a->check = U;
   a->data.ProblemCount = 9;
   RecordingDialog dialog;
-  list_.RepairFinished(&dialog);
+  list_.RepairFinished(&dialog, kAllRepaired);
   ASSERT_EQ(list_.Tree().Roots().size(), 1u);
   EXPECT_EQ(list_.Tree().Roots()[0].get(), a);
   EXPECT_EQ(a->check, C);
   EXPECT_EQ(a->data.ProblemCount, 2);
   ASSERT_EQ(dialog.calls.size(), 2u);
   EXPECT_EQ(dialog.calls[1], (FinishedCall{"Your selected problems have been successfully repaired.", 0}));
+}
+
+TEST_F(ListTest, RepairEndTextTellsWhatWasNotRepaired) {
+  struct Case {
+    const char* name;
+    cleaner::RepairOutcome outcome;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"all repaired", {true, 0}, "Your selected problems have been successfully repaired."},
+      {"two left", {true, 2}, "2 of the selected problems could not be repaired."},
+      {"no backup", {false, 0}, "The backup could not be written. Nothing was repaired."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.ClearForScan();
+    ProblemNode* a = AddSectionWith("A", 2);
+    a->children[0]->data.Repaired = c.outcome.backupWritten && c.outcome.failed == 0;
+    RecordingDialog dialog;
+    list_.RepairFinished(&dialog, c.outcome);
+    ASSERT_FALSE(dialog.calls.empty());
+    EXPECT_EQ(dialog.calls.back(), (FinishedCall{c.text, 0}));
+  }
 }
 
 TEST_F(ListTest, OpenTargetFollowsTheKindOfTheSelectedRow) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "foundation/datetime.h"
 #include "foundation/text.h"
 
 namespace found {
@@ -188,6 +189,85 @@ std::vector<std::string> SandboxMessages::shown() const {
   return shown_;
 }
 
+namespace {
+
+// Writes a date/time picture: runs of one letter are the fields.
+std::string FormatPicture(const std::string& picture, const DateTimeParts& t) {
+  std::string out;
+  const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  for (size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    switch (c) {
+      case 'd': out += run >= 2 ? two(t.day) : std::to_string(t.day); break;
+      case 'M': out += run >= 2 ? two(t.month) : std::to_string(t.month); break;
+      case 'y': out += run >= 3 ? std::to_string(t.year) : two(t.year % 100); break;
+      case 'h': out += run >= 2 ? two(hour12) : std::to_string(hour12); break;
+      case 'H': out += run >= 2 ? two(t.hour) : std::to_string(t.hour); break;
+      case 'm': out += run >= 2 ? two(t.minute) : std::to_string(t.minute); break;
+      case 's': out += run >= 2 ? two(t.second) : std::to_string(t.second); break;
+      case 't': out += t.hour < 12 ? (run >= 2 ? "AM" : "A") : (run >= 2 ? "PM" : "P"); break;
+      default: out.append(run, c); break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+}  // namespace
+
+double SandboxLocale::Now() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return now_;
+}
+
+std::string SandboxLocale::ShortDate(double moment) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return FormatPicture(shortDate_, DecodeDateTime(moment));
+}
+
+std::string SandboxLocale::LongTime(double moment) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return FormatPicture(longTime_, DecodeDateTime(moment));
+}
+
+std::string SandboxLocale::DecimalSeparator() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return decimal_;
+}
+
+std::string SandboxLocale::ThousandSeparator() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return thousand_;
+}
+
+void SandboxLocale::SetNow(double moment) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  now_ = moment;
+}
+
+void SandboxLocale::SetShortDateFormat(std::string picture) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  shortDate_ = std::move(picture);
+}
+
+void SandboxLocale::SetLongTimeFormat(std::string picture) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  longTime_ = std::move(picture);
+}
+
+void SandboxLocale::SetDecimalSeparator(std::string separator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  decimal_ = std::move(separator);
+}
+
+void SandboxLocale::SetThousandSeparator(std::string separator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  thousand_ = std::move(separator);
+}
+
 SandboxPlatform::SandboxPlatform() : files(root.path()), shell(files) {}
 
 SandboxPlatform::~SandboxPlatform() {
@@ -204,6 +284,7 @@ void SandboxPlatform::Install() {
   p.shell = &shell;
   p.processes = &processes;
   p.messages = &messages;
+  p.locale = &locale;
   SetCurrentPlatform(p);
 }
 

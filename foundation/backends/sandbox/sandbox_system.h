@@ -50,11 +50,32 @@ class SandboxCodePage : public CodePage {
  public:
   std::optional<std::string> ToAnsi(const std::string& utf8) override;
   std::string FromAnsi(const std::string& ansi) override;
-  char DecimalSeparator() override { return decimalSeparator_; }
-  void SetDecimalSeparator(char c) { decimalSeparator_ = c; }
+};
+
+// A clock the test sets and date/time pictures as the regional settings write
+// them: d dd M MM yy yyyy for dates, h hh H HH m mm s ss tt for times, any
+// other character as it stands. English (United States) until changed.
+class SandboxLocale : public Locale {
+ public:
+  double Now() override;
+  std::string ShortDate(double moment) override;
+  std::string LongTime(double moment) override;
+  std::string DecimalSeparator() override;
+  std::string ThousandSeparator() override;
+
+  void SetNow(double moment);
+  void SetShortDateFormat(std::string picture);
+  void SetLongTimeFormat(std::string picture);
+  void SetDecimalSeparator(std::string separator);
+  void SetThousandSeparator(std::string separator);
 
  private:
-  char decimalSeparator_ = '.';
+  mutable std::mutex mutex_;
+  double now_ = 46000.5;  // 2025-12-09 12:00
+  std::string shortDate_ = "M/d/yyyy";
+  std::string longTime_ = "h:mm:ss tt";
+  std::string decimal_ = ".";
+  std::string thousand_ = ",";
 };
 
 class SandboxShell : public Shell {
@@ -142,6 +163,7 @@ class SandboxPlatform {
   SandboxShell shell;
   SandboxProcesses processes;
   SandboxMessages messages;
+  SandboxLocale locale;
 
  private:
   std::optional<Platform> previous_;

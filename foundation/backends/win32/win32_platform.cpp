@@ -8,7 +8,7 @@ Win32Platform::~Win32Platform() {
 
 void Win32Platform::Install() {
   if (!previous_) previous_ = CurrentPlatform();
-  SetCurrentPlatform(Platform{&registry, &files, &system, &codePage, &shell, &processes, &messages});
+  SetCurrentPlatform(Platform{&registry, &files, &system, &codePage, &shell, &processes, &messages, &locale});
 }
 
 }  // namespace found

@@ -27,6 +27,7 @@ class Win32Platform {
   Win32Shell shell;
   Win32Processes processes;
   Win32Messages messages;
+  Win32Locale locale;
 
  private:
   std::optional<Platform> previous_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/backends/win32/wide.h"
+#include "foundation/datetime.h"
 
 namespace found {
 
@@ -93,12 +94,52 @@ std::string Win32CodePage::FromAnsi(const std::string& ansi) {
   return Narrow(wide);
 }
 
-char Win32CodePage::DecimalSeparator() {
-  wchar_t buffer[8] = {};
-  if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8) == 0 || buffer[0] == 0) return '.';
-  const std::optional<std::string> ansi = ToAnsi(Narrow(std::wstring_view(buffer, 1)));
-  return ansi && ansi->size() == 1 ? (*ansi)[0] : '.';
+namespace {
+
+SYSTEMTIME ToSystemTime(double moment) {
+  const DateTimeParts p = DecodeDateTime(moment);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(p.year);
+  st.wMonth = static_cast<WORD>(p.month);
+  st.wDay = static_cast<WORD>(p.day);
+  st.wHour = static_cast<WORD>(p.hour);
+  st.wMinute = static_cast<WORD>(p.minute);
+  st.wSecond = static_cast<WORD>(p.second);
+  st.wMilliseconds = static_cast<WORD>(p.millisecond);
+  return st;
 }
+
+std::string LocaleText(LCTYPE type, const char* fallback) {
+  wchar_t buffer[16] = {};
+  const int n = ::GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 16);
+  if (n <= 1) return fallback;
+  return Narrow(std::wstring_view(buffer, static_cast<size_t>(n - 1)));
+}
+
+}  // namespace
+
+double Win32Locale::Now() {
+  SYSTEMTIME st{};
+  ::GetLocalTime(&st);
+  return EncodeDateTime({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds});
+}
+
+std::string Win32Locale::ShortDate(double moment) {
+  const SYSTEMTIME st = ToSystemTime(moment);
+  wchar_t buffer[128] = {};
+  const int n = ::GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, 128);
+  return n > 1 ? Narrow(std::wstring_view(buffer, static_cast<size_t>(n - 1))) : std::string();
+}
+
+std::string Win32Locale::LongTime(double moment) {
+  const SYSTEMTIME st = ToSystemTime(moment);
+  wchar_t buffer[128] = {};
+  const int n = ::GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, 128);
+  return n > 1 ? Narrow(std::wstring_view(buffer, static_cast<size_t>(n - 1))) : std::string();
+}
+
+std::string Win32Locale::DecimalSeparator() { return LocaleText(LOCALE_SDECIMAL, "."); }
+std::string Win32Locale::ThousandSeparator() { return LocaleText(LOCALE_STHOUSAND, ","); }
 
 void Win32Messages::ShowMessage(const std::string& text) {
   std::wstring caption = Widen(caption_);

@@ -20,7 +20,16 @@ class Win32CodePage : public CodePage {
  public:
   std::optional<std::string> ToAnsi(const std::string& utf8) override;
   std::string FromAnsi(const std::string& ansi) override;
-  char DecimalSeparator() override;
+};
+
+// The user's default locale (LOCALE_USER_DEFAULT) and the local clock.
+class Win32Locale : public Locale {
+ public:
+  double Now() override;
+  std::string ShortDate(double moment) override;
+  std::string LongTime(double moment) override;
+  std::string DecimalSeparator() override;
+  std::string ThousandSeparator() override;
 };
 
 class Win32Messages : public UserMessages {
