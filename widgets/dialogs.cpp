@@ -43,7 +43,7 @@ std::optional<std::string> RunFileDialog(const FileDialogOptions& options, bool 
   ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
   ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   // NOCHANGEDIR: the chooser would otherwise move the process's current folder.
-  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
   if (save) {
     if (options.overwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
   } else {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "cleaner/app/report.h"
+#include "cleaner/app/threadclean.h"
+#include "cleaner/app/win32/restoredeleted.h"
 #include "cleaner/app/win32/regjump_win32.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/backends/win32/wide.h"
@@ -11,6 +15,7 @@
 #include "foundation/image/png.h"
 #include "foundation/platform.h"
 #include "widgets/application.h"
+#include "widgets/dialogs.h"
 #include "widgets/metrics.h"
 
 namespace cleaner {
@@ -70,6 +75,7 @@ TfrmRegMain::~TfrmRegMain() {
   if (idleToken_) widgets::RemoveIdleHandler(idleToken_);
   // A worker still running must not reach a window that is gone.
   if (ScanThread) ScanThread->Terminate();
+  if (RepairThread) RepairThread->Terminate();
 }
 
 bool TfrmRegMain::Create() {
@@ -111,13 +117,11 @@ bool TfrmRegMain::Create() {
 
 bool TfrmRegMain::CreateActions() {
   actscan = &ActionList1.Add("Scan registry for problems", [this] { actscanExecute(); });
-  // Repair, restore and the report need the backup engine; the program does
-  // not have it yet, so they are listed but stay disabled.
-  const auto withoutBackups = [] { return false; };
-  actRepair = &ActionList1.Add("Repair your registry", {}, withoutBackups);
-  actRestore = &ActionList1.Add("Restore previous repairs", {}, withoutBackups);
+  const auto hasRows = [this] { return list_.HasRows(); };
+  actRepair = &ActionList1.Add("Repair your registry", [this] { actRepairExecute(); }, hasRows);
+  actRestore = &ActionList1.Add("Restore previous repairs", [this] { actRestoreExecute(); });
   actOpeninregedit = &ActionList1.Add("Open in Regedit", [this] { actOpeninregeditExecute(); });
-  actExport = &ActionList1.Add("Export ...", {}, withoutBackups);
+  actExport = &ActionList1.Add("Export ...", [this] { actExportExecute(); }, hasRows);
   actHelp = &ActionList1.Add("Help Contents", [this] { actHelpExecute(); });
   actHomepage = &ActionList1.Add("Quorvell Home Page", [this] { actHomepageExecute(); });
   actrecommend = &ActionList1.Add("Recommend to Friends", [this] { actrecommendExecute(); });
@@ -403,6 +407,7 @@ void TfrmRegMain::actscanExecute() {
   dialog.OnStopWorker = [this] {
     if (ScanThread) ScanThread->Terminate();
   };
+  dialog.OnRepair = [this] { actRepair->Execute(); };
   ProgressDialog = &dialog;
   auto* scan = new TScan(gui_, *this, &dialog);
   scan->FreeOnTerminate = true;
@@ -414,10 +419,63 @@ void TfrmRegMain::actscanExecute() {
 
 void TfrmRegMain::ScanFinished() {
   ScanThread = nullptr;
-  actRepair->Update();  // enabled with rows, once a repair can run
+  actRepair->SetEnabled(list_.HasRows());
   UpdateSummary();
   ReloadList();
   if (OnScanFinished) OnScanFinished();
+}
+
+void TfrmRegMain::actRepairExecute() {
+  PlaceControls();
+  TfrmScan dialog;
+  if (!dialog.Create(this)) return;
+  dialog.Mode = kModeRepair;
+  dialog.OnStopWorker = [this] {
+    if (RepairThread) RepairThread->Terminate();
+  };
+  ProgressDialog = &dialog;
+  auto* worker = new TCleaning(gui_, list_.Tree(), &dialog);
+  worker->FreeOnTerminate = true;
+  worker->OnTerminate = [this](found::TThread& t) {
+    RepairFinished(static_cast<TCleaning&>(t).Outcome());
+    if (!t.FatalException().empty()) widgets::ShowException(std::runtime_error(t.FatalException()));
+  };
+  RepairThread = worker;
+  dialog.ShowModal();
+  ProgressDialog = nullptr;
+}
+
+void TfrmRegMain::RepairFinished(const RepairOutcome& outcome) {
+  RepairThread = nullptr;
+  ShowSummary(list_.RepairFinished(ProgressDialog, outcome));
+  ReloadList();
+  vTree1.Invalidate();
+  if (OnRepairFinished) OnRepairFinished();
+}
+
+void TfrmRegMain::actRestoreExecute() {
+  TfrmRestore dialog;
+  if (!dialog.Create(this)) return;
+  dialog.ShowModal();
+}
+
+void TfrmRegMain::actExportExecute() {
+  widgets::FileDialogOptions options;
+  options.filter = "Text files(*.txt)|*.txt";
+  options.overwritePrompt = true;
+  options.fileName = exportName_;
+  const std::optional<std::string> chosen = widgets::SaveFileDialog(options);
+  if (!chosen) return;
+  exportName_ = ReportFileName(*chosen);
+  found::Locale& locale = *found::CurrentPlatform().locale;
+  const std::vector<std::string> lines = ReportLines(list_.Tree(), locale.ShortDate(locale.Now()));
+  std::string error;
+  if (!WriteReport(exportName_, lines, error)) {
+    widgets::ShowException(std::runtime_error(error));
+    return;
+  }
+  widgets::MessageDlg("The file has been saved to: " + exportName_, widgets::MsgDlgType::Information,
+                      widgets::MsgDlgButtons::Ok);
 }
 
 void TfrmRegMain::actOpeninregeditExecute() {

@@ -26,6 +26,7 @@
 namespace cleaner {
 
 class TScan;
+class TCleaning;
 
 // Resource ids of cobaltine.rc; a program without them (the tests) simply
 // shows no pictures.
@@ -79,10 +80,15 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   ProblemList& List() { return list_; }
   TfrmScan* ProgressDialog = nullptr;
   TScan* ScanThread = nullptr;
+  TCleaning* RepairThread = nullptr;
 
   // Handlers other parts and tests run.
   void actscanExecute();
   void ScanFinished();
+  void actRepairExecute();
+  void RepairFinished(const RepairOutcome& outcome);
+  void actRestoreExecute();
+  void actExportExecute();
   void UpdateSummary();
   // Shows the list's rows again after the model changed.
   void ReloadList();
@@ -95,8 +101,10 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   // Clicks the box of a section tree item, as the user does.
   void ClickSectionCheck(int sectionId);
 
-  // Runs right after ScanFinished (a test closes the dialog from here).
+  // Run right after ScanFinished and RepairFinished (a test closes the dialog
+  // from here).
   std::function<void()> OnScanFinished;
+  std::function<void()> OnRepairFinished;
 
   // ScanListHost
   std::vector<SectionTreeItem> SectionItems() override { return sections_.Items(); }
@@ -146,6 +154,7 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   ProblemList list_;
   std::unique_ptr<ListSource> source_;
   widgets::UniqueHimagelist ImageList2;
+  std::string exportName_;  // the last report's name, offered again
   size_t shownRows_ = 0;
   int idleToken_ = 0;
 };
