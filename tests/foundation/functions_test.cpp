@@ -19,6 +19,7 @@
 #include "foundation/backends/win32/wide.h"
 #include "foundation/backends/win32/win32_files.h"
 #include "foundation/backends/win32/win32_shell.h"
+#include "foundation/backends/win32/win32_system.h"
 #endif
 
 namespace {
@@ -259,6 +260,75 @@ TEST(FileTimeToDateTime, CountsDaysFrom1899InUtc) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_DOUBLE_EQ(found::FileTimeToDateTime(row.fileTime), row.dateTime);
+  }
+}
+
+TEST(DateTimeParts, CalendarAndTimeOfDayBothWays) {
+  struct Row {
+    const char* name;
+    double moment;
+    found::DateTimeParts parts;
+  };
+  const Row rows[] = {
+      {"the epoch", 0.0, {1899, 12, 30, 0, 0, 0, 0}},
+      {"6 a.m. on 1 January 1900", 2.25, {1900, 1, 1, 6, 0, 0, 0}},
+      {"before the epoch the time still counts up", -1.25, {1899, 12, 29, 6, 0, 0, 0}},
+      {"leap day", 36950.5, {2001, 2, 28, 12, 0, 0, 0}},
+      {"29 February 2000", 36585.0, {2000, 2, 29, 0, 0, 0, 0}},
+      {"a second before midnight", 46000 + 86399.0 / 86400, {2025, 12, 9, 23, 59, 59, 0}},
+      {"milliseconds", 46000 + 0.001 / 86400 * 1000 * 0.5, {2025, 12, 9, 0, 0, 0, 500}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const found::DateTimeParts p = found::DecodeDateTime(row.moment);
+    EXPECT_EQ(std::vector<int>({p.year, p.month, p.day, p.hour, p.minute, p.second, p.millisecond}),
+              std::vector<int>({row.parts.year, row.parts.month, row.parts.day, row.parts.hour, row.parts.minute,
+                                row.parts.second, row.parts.millisecond}));
+    EXPECT_NEAR(found::EncodeDateTime(row.parts), row.moment, 1e-9);
+  }
+}
+
+#ifdef _WIN32
+TEST(Win32Locale, FormatsWithTheSystemsRegionalSettings) {
+  found::Win32Locale locale;
+  // What the system itself writes for the same moment.
+  SYSTEMTIME st{};
+  st.wYear = 1900;
+  st.wMonth = 1;
+  st.wDay = 1;
+  st.wHour = 6;
+  wchar_t date[64] = {}, time[64] = {};
+  ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, 64), 0);
+  ASSERT_GT(GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 64), 0);
+  EXPECT_EQ(locale.ShortDate(2.25), found::Narrow(date));
+  EXPECT_EQ(locale.LongTime(2.25), found::Narrow(time));
+  EXPECT_NE(locale.ShortDate(2.25).find("1900"), std::string::npos);
+
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const found::DateTimeParts p = found::DecodeDateTime(locale.Now());
+  EXPECT_EQ(std::vector<int>({p.year, p.month, p.day}), std::vector<int>({now.wYear, now.wMonth, now.wDay}));
+  EXPECT_FALSE(locale.DecimalSeparator().empty());
+}
+#endif
+
+TEST_F(FunctionsTest, ForceFolders_MakesEveryMissingLevel) {
+  struct Row {
+    const char* name;
+    std::string path;
+    bool made;
+  };
+  const Row rows[] = {
+      {"three new levels", "C:\\Apps\\A\\B\\C\\", true},
+      {"already there", "C:\\Apps", true},
+      {"a file in the way", "C:\\Apps\\tool.exe\\Sub", false},
+      {"a drive that does not exist", "Q:\\New", false},
+      {"empty", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(found::ForceFolders(row.path), row.made);
+    EXPECT_EQ(sandbox_.files.DirectoryExists(row.path), row.made);
   }
 }
 
