@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,6 +34,7 @@ class TreeModel {
     Node* raw = node.get();
     (parent ? parent->children : roots_).push_back(std::move(node));
     ++count_;
+    ++version_;
     return raw;
   }
 
@@ -42,6 +44,7 @@ class TreeModel {
     const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; });
     if (it == siblings.end()) return;
     count_ -= 1 + Descendants(*node);
+    ++version_;
     siblings.erase(it);
     if (parent && !parent->children.empty()) UpdateFromChildren(parent);
   }
@@ -49,6 +52,7 @@ class TreeModel {
   void Clear() {
     roots_.clear();
     count_ = 0;
+    ++version_;
   }
 
   // Sets a node's check and carries it down to every node below and up to
@@ -60,6 +64,9 @@ class TreeModel {
 
   const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
   size_t TotalCount() const { return count_; }
+  // Changes with every node added or deleted: views holding node pointers
+  // compare it to know when to rebuild.
+  std::uint64_t Version() const { return version_; }
 
   // Every node, parents before their children, in list order.
   void ForEach(const std::function<void(Node&)>& fn) const {
@@ -91,6 +98,7 @@ class TreeModel {
 
   std::vector<std::unique_ptr<Node>> roots_;
   size_t count_ = 0;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace found

@@ -22,6 +22,9 @@ class ScanListHost {
   // The items of the section tree, in their order.
   virtual std::vector<SectionTreeItem> SectionItems() = 0;
   virtual ProblemTree& Problems() = 0;
+  // Rows were deleted (GUI thread, right after): a view holding rows must
+  // forget them before it paints again.
+  virtual void RowsRemoved() {}
   // Width of a text on the list's canvas, and the list's first column.
   virtual int TextWidth(const std::string& text) = 0;
   virtual int FirstColumnWidth() = 0;

@@ -52,7 +52,10 @@ void TScan::CheckValueList(
 void TScan::Execute() {
   // A registry object belongs to the thread that uses it.
   Registry = std::make_unique<found::TRegistry>();
-  Synchronize([this] { list_.Problems().Clear(); });
+  Synchronize([this] {
+    list_.Problems().Clear();
+    list_.RowsRemoved();
+  });
 
   SelectedCount = 0;
   selection_.clear();
@@ -146,6 +149,7 @@ void TScan::FinishSection() {
   if (CurrentHeader->data.ProblemCount == 0) {
     list_.Problems().Delete(CurrentHeader);
     CurrentHeader = nullptr;
+    list_.RowsRemoved();
   }
 }
 

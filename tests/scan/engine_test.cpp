@@ -57,6 +57,9 @@ TEST_F(Engine, SectionsWithoutProblemsLeaveNoHeaderAndCountsAreSet) {
   EXPECT_EQ(checked, 4u) << "every row is added checked";
   EXPECT_GE(host_.firstColumn, 100 + 6 * static_cast<int>(std::string("The entry A points to the missing "
                                                                         "file or folder D:\\Gone\\A").size()));
+  // The view is told of every header that went (and of the clearing at the
+  // start), so it never paints a row that is gone.
+  EXPECT_EQ(host_.removals, (std::vector<size_t>{0, 0, 4, 4}));
 }
 
 TEST_F(Engine, ProgressReachesTheDialogOnThe51stReportThenEvery50th) {

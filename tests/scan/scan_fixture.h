@@ -52,6 +52,9 @@ class RecordingHost : public cleaner::ScanListHost, public cleaner::ScanDialogHo
 
   std::vector<cleaner::SectionTreeItem> SectionItems() override { return items; }
   cleaner::ProblemTree& Problems() override { return problems; }
+  // The number of rows left at each removal the view was told of.
+  std::vector<size_t> removals;
+  void RowsRemoved() override { removals.push_back(problems.TotalCount()); }
   int TextWidth(const std::string& text) override {
     if (stopTarget && text == stopAt) stopTarget->Terminate();
     return static_cast<int>(text.size()) * 6;
