@@ -532,16 +532,23 @@ bool LinkLabel::OnCommand(int code) {
   return true;
 }
 
+void LinkLabel::SetColor(COLORREF color) {
+  color_ = color;
+  Invalidate();
+}
+
 bool LinkLabel::OnDrawItem(const DRAWITEMSTRUCT& item) {
   const HDC dc = item.hDC;
   RECT rect = item.rcItem;
-  FillRect(dc, &rect, ParentBackground(Handle(), dc));
+  // Whatever the parent shows here (a picture too) is the link's background.
+  if (FAILED(DrawThemeParentBackground(Handle(), dc, &rect))) FillRect(dc, &rect, ParentBackground(Handle(), dc));
   const std::wstring text = found::Widen(Text());
   SelectObjectGuard font(dc, FormFont(FontStyle::Underline));
   SetBkMode(dc, TRANSPARENT);
   // Windows' link blue rather than COLOR_HOTLIGHT, which Wine's light theme
   // makes a pale grey that cannot be read.
-  SetTextColor(dc, Enabled() ? RGB(0, 102, 204) : GetSysColor(COLOR_GRAYTEXT));
+  const COLORREF link = color_ == CLR_DEFAULT ? RGB(0, 102, 204) : color_;
+  SetTextColor(dc, Enabled() ? link : GetSysColor(COLOR_GRAYTEXT));
   const UINT format = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
   if (GetFocus() == Handle()) {
@@ -568,7 +575,11 @@ bool Picture::SetImage(const imaging::Image& image) {
 }
 
 bool Picture::OnDrawItem(const DRAWITEMSTRUCT& item) {
-  FillRect(item.hDC, &item.rcItem, ParentBackground(Handle(), item.hDC));
+  // A picture with transparent parts over another picture shows it through.
+  RECT rect = item.rcItem;
+  if (FAILED(DrawThemeParentBackground(Handle(), item.hDC, &rect))) {
+    FillRect(item.hDC, &item.rcItem, ParentBackground(Handle(), item.hDC));
+  }
   if (bitmap_) DrawBitmap(item.hDC, bitmap_.get(), item.rcItem);
   return true;
 }

@@ -242,6 +242,8 @@ class LinkLabel : public Control {
  public:
   [[nodiscard]] bool Create(Window& parent, const Bounds& bounds, std::string_view caption, int id = 0);
   std::function<void()> OnClick;
+  // CLR_DEFAULT for the link blue; a light colour over a dark picture.
+  void SetColor(COLORREF color);
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -250,6 +252,7 @@ class LinkLabel : public Control {
 
  private:
   void Click();
+  COLORREF color_ = CLR_DEFAULT;
 };
 
 // A picture with alpha, stretched to the control. The caption is its

@@ -334,6 +334,19 @@ int GroupBar::GroupHeight(int group) const {
 
 int GroupBar::GroupGap() const { return Scale(kMargin); }
 
+int GroupBar::PreferredWidth() const {
+  int widest = 0;
+  for (const Group& group : groups_) {
+    widest = std::max(widest, FormTextWidth(group.caption.c_str(), FontStyle::Bold) + Scale(10 + 6));
+    for (const auto& item : group.items) {
+      // The underlined hot font is as wide as the normal one.
+      widest = std::max(widest, FormTextWidth(item->Text().c_str()) + Scale(kPicture + kPictureGap + 2) +
+                                    2 * Scale(kItemInset));
+    }
+  }
+  return widest + 2 * Scale(kMargin);
+}
+
 RECT GroupBar::GroupRect(int group) const {
   At(group);
   int top = GroupGap();

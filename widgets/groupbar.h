@@ -110,6 +110,9 @@ class GroupBar : public Window {
   RECT GroupBodyRect(int group) const;
   // The vertical space between two groups and above the first, device pixels.
   int GroupGap() const;
+  // The width at which every caption and item text shows whole, in device
+  // pixels; owners give the bar at least this where they can.
+  int PreferredWidth() const;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,5 +1,8 @@
 #include "widgets/metrics.h"
 
+#include <string>
+
+#include "foundation/backends/win32/wide.h"
 #include "widgets/pictures.h"
 
 namespace widgets {
@@ -31,6 +34,16 @@ HFONT FormFont(FontStyle style) {
   // Without a font the controls would fall back to the bitmap System font;
   // the stock GUI font at least looks like the rest of Windows.
   return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int FormTextWidth(const char* text, FontStyle style) {
+  WindowDc screen(nullptr);
+  if (!screen.get()) return 0;
+  SelectObjectGuard font(screen.get(), FormFont(style));
+  const std::wstring wide = found::Widen(text);
+  SIZE size{};
+  GetTextExtentPoint32W(screen.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  return static_cast<int>(size.cx);
 }
 
 }  // namespace widgets

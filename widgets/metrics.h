@@ -19,4 +19,7 @@ enum class FontStyle { Normal, Bold, Underline };
 // library and kept until exit; GUI thread only.
 HFONT FormFont(FontStyle style = FontStyle::Normal);
 
+// Width of a UTF-8 text in the form font, device pixels.
+int FormTextWidth(const char* text, FontStyle style = FontStyle::Normal);
+
 }  // namespace widgets

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/image/jpeg.h"
+#include "foundation/image/png.h"
+
 namespace widgets {
 
 UniqueHbitmap BitmapFromImage(const imaging::Image& image, AlphaMode mode) {
@@ -64,6 +67,18 @@ bool DrawBitmap(HDC dc, HBITMAP bitmap, const RECT& destination) {
   return GdiAlphaBlend(dc, destination.left, destination.top, destination.right - destination.left,
                        destination.bottom - destination.top, source.get(), 0, 0, info.bmWidth,
                        info.bmHeight, blend) != FALSE;
+}
+
+std::optional<imaging::Image> LoadPictureResource(int id, bool jpeg) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!info) return std::nullopt;
+  HGLOBAL handle = LoadResource(module, info);
+  const void* data = handle ? LockResource(handle) : nullptr;
+  if (!data) return std::nullopt;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::size_t size = SizeofResource(module, info);
+  return jpeg ? imaging::DecodeJpeg(bytes, size) : imaging::DecodePng(bytes, size);
 }
 
 }  // namespace widgets

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <optional>
 #include <span>
 
 #include "foundation/backends/win32/unique_handle.h"
@@ -31,6 +32,10 @@ enum class AlphaMode { Premultiplied, Straight };
 // width x height, else (or when GDI refuses) the result is empty.
 [[nodiscard]] UniqueHimagelist ImageListFromImages(std::span<const imaging::Image> images, int width,
                                                    int height);
+
+// A PNG (or JPEG) picture compiled into the program as RCDATA; nullopt in a
+// program without it.
+std::optional<imaging::Image> LoadPictureResource(int id, bool jpeg = false);
 
 // Draws a premultiplied bitmap (BitmapFromImage) with its alpha into the
 // destination rectangle, stretched to it.

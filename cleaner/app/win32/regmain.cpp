@@ -11,12 +11,11 @@
 #include "cleaner/app/win32/regjump_win32.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/backends/win32/wide.h"
-#include "foundation/image/jpeg.h"
-#include "foundation/image/png.h"
 #include "foundation/platform.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
 #include "widgets/metrics.h"
+#include "widgets/pictures.h"
 
 namespace cleaner {
 
@@ -25,19 +24,6 @@ namespace {
 constexpr const char* kHomePage = "https://www.quorvell.com/";
 constexpr int kBannerHeight = 60;
 constexpr int kGap = 8;
-
-// A picture compiled into the program; nullopt in a program without it.
-std::optional<imaging::Image> LoadPicture(int id, bool jpeg = false) {
-  HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  if (!info) return std::nullopt;
-  HGLOBAL handle = LoadResource(module, info);
-  const void* data = handle ? LockResource(handle) : nullptr;
-  if (!data) return std::nullopt;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  const std::size_t size = SizeofResource(module, info);
-  return jpeg ? imaging::DecodeJpeg(bytes, size) : imaging::DecodePng(bytes, size);
-}
 
 COLORREF ColorOf(TextColor color) {
   switch (color) {
@@ -94,7 +80,7 @@ bool TfrmRegMain::Create() {
 
   std::vector<imaging::Image> pictures;
   for (int i = 0; i < kSectionPictures; ++i) {
-    auto picture = LoadPicture(kResSectionFirst + i);
+    auto picture = widgets::LoadPictureResource(kResSectionFirst + i);
     if (!picture) break;
     pictures.push_back(std::move(*picture));
   }
@@ -110,6 +96,20 @@ bool TfrmRegMain::Create() {
   BuildSectionTree();
   actRepair->SetEnabled(false);
   OnResize = [this] { LayoutControls(); };
+  // A wider system font widens the window: the task pane shows its tasks
+  // whole and the list keeps room for a long summary line.
+  const int paneExtra =
+      std::max(0, RzGroupBar1.PreferredWidth() - widgets::Scale(widgets::GroupBar::kDesignWidth));
+  const int summaryExtra = std::max(
+      0, widgets::FormTextWidth("Summary of found problems:  (9999 problems found,9999 problems selected for "
+                                "repairing)") -
+             widgets::Scale(options.clientWidth - widgets::GroupBar::kDesignWidth - 2 * kGap));
+  const int extra = paneExtra + summaryExtra;
+  if (extra > 0) {
+    const SIZE client = ClientSize();
+    SetClientSize(client.cx + extra, client.cy);
+    CenterOnScreen();
+  }
   LayoutControls();
   idleToken_ = widgets::AddIdleHandler([this] { ScanIdle(); });
   return true;
@@ -148,7 +148,7 @@ bool TfrmRegMain::CreateMenus() {
 
 bool TfrmRegMain::CreateBanner() {
   if (!Image1.Create(*this, {0, 0, 686, kBannerHeight}, "Cobaltine")) return false;
-  if (auto banner = LoadPicture(kResBanner, true)) (void)Image1.SetImage(*banner);
+  if (auto banner = widgets::LoadPictureResource(kResBanner, true)) (void)Image1.SetImage(*banner);
   // The labels sit on the banner picture, so they are its children and
   // paint over it.
   widgets::LabelOptions bold;
@@ -160,8 +160,9 @@ bool TfrmRegMain::CreateBanner() {
   }
   Label1.SetColor(RGB(255, 255, 255));
   Label7.SetColor(RGB(255, 255, 255));
-  if (auto help = LoadPicture(kResHelp)) (void)Image2.SetImage(*help);
+  if (auto help = widgets::LoadPictureResource(kResHelp)) (void)Image2.SetImage(*help);
   Label3.OnClick = [this] { actHelp->Execute(); };
+  Label3.SetColor(RGB(255, 255, 255));
   return true;
 }
 
@@ -173,7 +174,7 @@ bool TfrmRegMain::CreateTaskPane() {
   const std::pair<widgets::Action*, int> tasks[] = {{actscan, kResScan}, {actRepair, kResRepair},
                                                     {actRestore, kResRestore}};
   for (const auto& [action, picture] : tasks) {
-    const auto image = LoadPicture(picture);
+    const auto image = widgets::LoadPictureResource(picture);
     RzGroupBar1.AddItem(grpTasks, action->Caption(), image ? &*image : nullptr).SetAction(action);
   }
   grpSections = RzGroupBar1.AddGroup("Select the sections to scan");
@@ -183,7 +184,7 @@ bool TfrmRegMain::CreateTaskPane() {
   if (ImageList2) ctSections.SetImageList(ImageList2.get());
   RzGroupBar1.HostChild(grpSections, ctSections);
   grpTools = RzGroupBar1.AddGroup("Miscellaneous Tools");
-  const auto uninstall = LoadPicture(kResUninstall);
+  const auto uninstall = widgets::LoadPictureResource(kResUninstall);
   RzGroupBar1.AddItem(grpTools, "Uninstall Manager", uninstall ? &*uninstall : nullptr).OnClick = [this] {
     grpToolsItems0Click();
   };
@@ -297,7 +298,8 @@ void TfrmRegMain::LayoutControls() {
   Label3.SetBounds(client.cx - Scale(44), Scale(23), Scale(36), Scale(14));
   Image2.SetBounds(client.cx - Scale(64), Scale(22), Scale(16), Scale(16));
 
-  const int paneWidth = Scale(widgets::GroupBar::kDesignWidth);
+  // Wider than designed when the system's font needs it: no task is cut.
+  const int paneWidth = std::max(Scale(widgets::GroupBar::kDesignWidth), RzGroupBar1.PreferredWidth());
   RzGroupBar1.SetBounds(0, bannerHeight, paneWidth, bottom - bannerHeight);
   RzGroupBar1Resize();
 
@@ -324,7 +326,7 @@ void TfrmRegMain::ReloadList() {
   list_.Tree().ForEach([this](ProblemNode& node) {
     if (node.height <= 0) list_.InitNode(node);
   });
-  shownRows_ = list_.Tree().TotalCount();
+  shownVersion_ = list_.Tree().Version();
   source_->Rebuild();
   vTree1.Reload();
   PlaceControls();
@@ -343,8 +345,10 @@ void TfrmRegMain::PlaceControls() {
   using widgets::Scale;
   const RECT combo = cbofix.BoundsRect();
   cbofix.SetBounds(c.comboLeft, c.comboTop, Scale(ProblemList::kComboWidth), combo.bottom - combo.top);
-  btnRegedit.SetBounds(c.buttonLeft, c.buttonTop, Scale(ProblemList::kButtonWidth),
-                       Scale(ProblemList::kButtonHeight));
+  // Wide enough for its caption in the system's font.
+  const int buttonWidth =
+      std::max(Scale(ProblemList::kButtonWidth), widgets::FormTextWidth(c.buttonCaption.c_str()) + Scale(16));
+  btnRegedit.SetBounds(c.buttonLeft, c.buttonTop, buttonWidth, Scale(ProblemList::kButtonHeight));
 }
 
 void TfrmRegMain::SelectRow(ProblemNode* node) {
@@ -393,8 +397,9 @@ void TfrmRegMain::SetFirstColumnWidth(int width) {
 }
 
 void TfrmRegMain::ScanIdle() {
-  // The worker adds rows through GUI steps; show them as they come.
-  if (ScanThread && list_.Tree().TotalCount() != shownRows_) ReloadList();
+  // The worker adds rows through GUI steps; show them as they come. Added
+  // rows leave the shown ones valid; deletions reload at once (RowsRemoved).
+  if (ScanThread && list_.Tree().Version() != shownVersion_) ReloadList();
 }
 
 void TfrmRegMain::actscanExecute() {

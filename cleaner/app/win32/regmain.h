@@ -11,6 +11,7 @@
 
 #include "cleaner/app/problemlist.h"
 #include "cleaner/app/sectiontree.h"
+#include "cleaner/app/win32/resources.h"
 #include "cleaner/app/win32/startscan.h"
 #include "cleaner/scan/scanhost.h"
 #include "foundation/thread.h"
@@ -28,18 +29,6 @@ namespace cleaner {
 class TScan;
 class TCleaning;
 
-// Resource ids of cobaltine.rc; a program without them (the tests) simply
-// shows no pictures.
-inline constexpr int kIconMain = 1;
-inline constexpr int kResBanner = 100;
-inline constexpr int kResProgress = 101;
-inline constexpr int kResHelp = 110;
-inline constexpr int kResScan = 111;
-inline constexpr int kResRepair = 112;
-inline constexpr int kResRestore = 113;
-inline constexpr int kResUninstall = 114;
-inline constexpr int kResSectionFirst = 200;  // sections/00.png .. 23.png
-inline constexpr int kSectionPictures = 24;
 
 class TfrmRegMain : public widgets::Form, public ScanListHost {
  public:
@@ -109,6 +98,7 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   // ScanListHost
   std::vector<SectionTreeItem> SectionItems() override { return sections_.Items(); }
   ProblemTree& Problems() override { return list_.Tree(); }
+  void RowsRemoved() override { ReloadList(); }
   int TextWidth(const std::string& text) override;
   int FirstColumnWidth() override { return list_.FirstColumnWidth(); }
   void SetFirstColumnWidth(int width) override;
@@ -155,7 +145,7 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   std::unique_ptr<ListSource> source_;
   widgets::UniqueHimagelist ImageList2;
   std::string exportName_;  // the last report's name, offered again
-  size_t shownRows_ = 0;
+  std::uint64_t shownVersion_ = 0;  // the list's version the view shows
   int idleToken_ = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "cleaner/app/win32/startscan.h"
 
+#include "cleaner/app/win32/resources.h"
 #include "widgets/metrics.h"
+#include "widgets/pictures.h"
+#include "foundation/backends/win32/wide.h"
 
 namespace cleaner {
 
@@ -33,6 +36,7 @@ bool TfrmScan::Create(widgets::Form* owner) {
   if (!ok) return false;
   Label1.SetVisible(false);
   btnRepair.SetVisible(false);
+  if (auto picture = widgets::LoadPictureResource(kResProgress)) (void)Image1.SetImage(*picture);
   using widgets::Scale;
   Bevel1 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, Scale(16), Scale(152),
                            Scale(329), 2, Handle(), nullptr, nullptr, nullptr);
@@ -63,6 +67,34 @@ void TfrmScan::ShowFinished(const std::string& text, int problemCount) {
   }
   lblscankey.SetText(result);
   btnclose.SetText("Close");
+  FitResultText();
+}
+
+void TfrmScan::FitResultText() {
+  // The result may need more lines than designed when the system's font is
+  // wider: the dialog grows downwards rather than cut the text.
+  const std::wstring text = found::Widen(lblscankey.Text());
+  const RECT label = lblscankey.BoundsRect();
+  RECT needed{0, 0, label.right - label.left, 0};
+  {
+    widgets::WindowDc dc(lblscankey.Handle());
+    widgets::SelectObjectGuard font(dc.get(), widgets::FormFont());
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  }
+  const int grow = needed.bottom - (label.bottom - label.top);
+  if (grow <= 0) return;
+  const auto moveDown = [grow](HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(control, nullptr, r.left, r.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  lblscankey.SetBounds(label.left, label.top, label.right - label.left, label.bottom - label.top + grow);
+  moveDown(Bevel1);
+  moveDown(btnRepair.Handle());
+  moveDown(btnclose.Handle());
+  const SIZE client = ClientSize();
+  SetClientSize(client.cx, client.cy + grow);
 }
 
 void TfrmScan::FormClose(widgets::CloseAction& /*action*/) {

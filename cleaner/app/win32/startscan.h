@@ -45,6 +45,7 @@ class TfrmScan : public widgets::Form, public ScanDialogHost, public FinishDialo
   void FormShow();
   void FormClose(widgets::CloseAction& action);
   void btnRepairClick();
+  void FitResultText();
 };
 
 }  // namespace cleaner
