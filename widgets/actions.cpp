@@ -41,6 +41,12 @@ void Action::SetEnabled(bool enabled) {
   Changed();
 }
 
+void Action::SetChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  Changed();
+}
+
 void Action::Update() {
   if (OnUpdate) SetEnabled(OnUpdate());
 }

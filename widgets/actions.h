@@ -39,6 +39,9 @@ class Action {
   void SetCaption(std::string caption);
   bool Enabled() const noexcept { return enabled_; }
   void SetEnabled(bool enabled);
+  // The tick its menu items show (a checkable command).
+  bool Checked() const noexcept { return checked_; }
+  void SetChecked(bool checked);
 
   std::function<void()> OnExecute;
   // Returns the enabled state; empty keeps whatever SetEnabled set.
@@ -59,6 +62,7 @@ class Action {
 
   std::string caption_;
   bool enabled_ = true;
+  bool checked_ = false;
   std::vector<ActionClient*> clients_;
 };
 

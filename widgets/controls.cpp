@@ -148,7 +148,9 @@ bool Edit::Create(Window& parent, const Bounds& bounds, std::string_view text, c
   }
   if (options.readOnly) style |= ES_READONLY;
   if (options.password) style |= ES_PASSWORD;
-  if (!CreateControl(parent, L"EDIT", style, WS_EX_CLIENTEDGE, text, bounds, options.id)) return false;
+  if (!CreateControl(parent, L"EDIT", style, options.border ? WS_EX_CLIENTEDGE : 0, text, bounds, options.id)) {
+    return false;
+  }
   if (options.maxLength > 0) SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(options.maxLength), 0);
   return true;
 }
@@ -537,11 +539,22 @@ void LinkLabel::SetColor(COLORREF color) {
   Invalidate();
 }
 
+void LinkLabel::SetBackColor(COLORREF color) {
+  backColor_ = color;
+  Invalidate();
+}
+
 bool LinkLabel::OnDrawItem(const DRAWITEMSTRUCT& item) {
   const HDC dc = item.hDC;
   RECT rect = item.rcItem;
-  // Whatever the parent shows here (a picture too) is the link's background.
-  if (FAILED(DrawThemeParentBackground(Handle(), dc, &rect))) FillRect(dc, &rect, ParentBackground(Handle(), dc));
+  if (backColor_ != CLR_DEFAULT) {
+    const HBRUSH brush = CreateSolidBrush(backColor_);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+  } else if (FAILED(DrawThemeParentBackground(Handle(), dc, &rect))) {
+    // Whatever the parent shows here (a picture too) is the link's background.
+    FillRect(dc, &rect, ParentBackground(Handle(), dc));
+  }
   const std::wstring text = found::Widen(Text());
   SelectObjectGuard font(dc, FormFont(FontStyle::Underline));
   SetBkMode(dc, TRANSPARENT);

@@ -97,6 +97,7 @@ struct EditOptions {
   bool multiLine = false;  // with a vertical scroll bar; Enter starts a new line
   bool password = false;
   int maxLength = 0;  // 0: the control's own limit
+  bool border = true;  // false: flat on its parent, as a read-only field in a panel
   int id = 0;
 };
 
@@ -244,6 +245,8 @@ class LinkLabel : public Control {
   std::function<void()> OnClick;
   // CLR_DEFAULT for the link blue; a light colour over a dark picture.
   void SetColor(COLORREF color);
+  // A solid background instead of the parent's (CLR_DEFAULT: the parent's).
+  void SetBackColor(COLORREF color);
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -253,6 +256,7 @@ class LinkLabel : public Control {
  private:
   void Click();
   COLORREF color_ = CLR_DEFAULT;
+  COLORREF backColor_ = CLR_DEFAULT;
 };
 
 // A picture with alpha, stretched to the control. The caption is its

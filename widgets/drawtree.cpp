@@ -288,7 +288,10 @@ void DrawTree::PaintRow(HDC dc, int row, const RECT& rect) {
   const bool focused = GetFocus() == Handle();
   const bool selected = source_->SelectedRow() == row;
   COLORREF back = GetSysColor(COLOR_WINDOW);
-  if (selected) back = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+  if (selected) {
+    back = options_.selectionColor != CLR_DEFAULT ? options_.selectionColor
+                                                   : GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+  }
   FillSolid(dc, rect, back);
 
   const int indent = Scale(options_.indent);
@@ -318,7 +321,8 @@ void DrawTree::PaintRow(HDC dc, int row, const RECT& rect) {
   IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
   SelectObject(dc, FormFont());
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(selected && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const bool highlighted = selected && (focused || options_.selectionColor != CLR_DEFAULT);
+  SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   source_->Paint(row, dc, content, selected, focused);
   RestoreDC(dc, saved);
 }
@@ -482,6 +486,7 @@ LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (source_ && OnKey(static_cast<UINT>(wParam))) return 0;
       break;
     case WM_CHAR:
+      if (OnCharTyped) OnCharTyped(static_cast<wchar_t>(wParam));
       if (wParam == L' ' || wParam == L'\r') return 0;  // handled at WM_KEYDOWN; no beep
       break;
     case WM_GETDLGCODE: {

@@ -66,6 +66,9 @@ struct DrawTreeOptions {
   int indent = 16;       // per depth, at 96 DPI
   int columnWidth = 0;   // at 96 DPI; the column never gets narrower than the client area
   bool wantsEnter = false;  // Enter goes to the source, not the form's default button
+  // The selected row's colour, focused or not; CLR_DEFAULT: the system's
+  // highlight (a grey face when the tree has no focus).
+  COLORREF selectionColor = CLR_DEFAULT;
   int id = 0;
 };
 
@@ -116,6 +119,8 @@ class DrawTree : public Window {
   std::function<void()> OnScrolled;
   // The user dragged the header divider.
   std::function<void(int width)> OnColumnResized;
+  // A character typed in the tree (WM_CHAR), before the tree handles it.
+  std::function<void(wchar_t ch)> OnCharTyped;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -181,6 +181,7 @@ void Menu::ShortcutsChanged() {
 void Menu::ShowAction(const Item& item) {
   if (!handle_ || !item.action) return;
   EnableMenuItem(handle_, static_cast<UINT>(item.id), MF_BYCOMMAND | (item.action->Enabled() ? MF_ENABLED : MF_GRAYED));
+  CheckMenuItem(handle_, static_cast<UINT>(item.id), MF_BYCOMMAND | (item.action->Checked() ? MF_CHECKED : MF_UNCHECKED));
   std::string text = item.action->Caption();
   if (item.shortcut.key) text += "\t" + ShortcutText(item.shortcut);
   const std::wstring wide = found::Widen(text);

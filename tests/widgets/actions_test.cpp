@@ -100,6 +100,16 @@ TEST(Actions, CaptionFollowsTheActionOnButtonAndMenu) {
   EXPECT_EQ(MenuText(*f.file, f.repairId), L"&Repair selected\tCtrl+R");
 }
 
+TEST(Actions, CheckedStateShowsAsTheMenuItemsTick) {
+  RepairForm f;
+  const auto ticked = [&] { return (GetMenuState(f.file->Handle(), f.repairId, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  EXPECT_FALSE(ticked());
+  f.actRepair.SetChecked(true);
+  EXPECT_TRUE(ticked());
+  f.actRepair.SetChecked(false);
+  EXPECT_FALSE(ticked());
+}
+
 TEST(Actions, ButtonClickRunsTheActionOnlyWhileItIsEnabled) {
   RepairForm f;
   Button btnRepair;
