@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the cleaner and starts it under Wine on a demo registry: a private
-# prefix (build/demo) with the clutter of demo/clutter.reg. Your own Wine
-# prefix and home folder are not touched.
+# prefix (build/demo) with the clutter of demo/clutter.reg and a dead and a
+# healthy shortcut. Your own Wine prefix and home folder are not touched.
 # Without a display it runs the same demo under Xvfb, performs the scan
 # through the window's menus and leaves screenshots in build/demo/.
 set -euo pipefail
@@ -10,15 +10,26 @@ cd "$repo"
 
 scripts/bootstrap.sh
 cmake --preset windows >/dev/null
-cmake --build build/windows -j "$(nproc)" --target cobaltine
+cmake --build build/windows -j "$(nproc)" --target cobaltine makeshortcut
 exe="$repo/build/windows/cleaner/app/win32/cobaltine.exe"
+tools="$repo/build/windows/tools"
 
 demo="$repo/build/demo"
 scripts/wineprefix.sh copy "$demo"
 export COBALT_WINE_DIR="$demo"
 reg="Z:${repo//\//\\}\\demo\\clutter.reg"
 scripts/wine-run.sh regedit /S "$reg"
-echo "demo: registry clutter imported into $demo/prefix"
+# The files the clutter names: a shortcut whose program was removed, one in
+# the Start menu folder that the saved menu order keeps, and the help file of
+# the installed program.
+scripts/wine-run.sh "$tools/makeshortcut.exe" \
+  '%USERPROFILE%\Desktop\Northwind Reporter.lnk' 'C:\Program Files\Northwind Tools\nwreport.exe' \
+  '%USERPROFILE%\Start Menu\Programs\Northwind Notes\Northwind Notes.lnk' 'C:\windows\notepad.exe'
+mkdir -p "$demo/prefix/drive_c/Program Files/Northwind Notes"
+: >"$demo/prefix/drive_c/Program Files/Northwind Notes/notes.chm"
+echo "demo: registry clutter and shortcuts in $demo/prefix"
+# That Wine session ran without a display; the cleaner's starts with its own.
+WINEPREFIX="$demo/prefix" wineserver -w
 
 finish() { WINEPREFIX="$demo/prefix" wineserver -k >/dev/null 2>&1 || true; }
 trap finish EXIT
