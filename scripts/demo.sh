@@ -2,12 +2,22 @@
 # Builds the cleaner and starts it under Wine on a demo registry: a private
 # prefix (build/demo) with the clutter of demo/clutter.reg and a dead and a
 # healthy shortcut. Your own Wine prefix and home folder are not touched.
-# Without a display it runs the same demo under Xvfb, performs a scan and an
-# export through the window's menus and leaves the report and screenshots in
-# build/demo/.
+#   scripts/demo.sh                with a display: the cleaner, yours to use
+#   scripts/demo.sh                without one: under Xvfb, a scan and an export
+#                                  through the window's menus; the report and
+#                                  screenshots are left in build/demo/
+#   scripts/demo.sh --screenshots  always under Xvfb: the same, then a repair
+#                                  and the Restore dialog; the pictures of the
+#                                  README, cropped to their windows, in docs/
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
+
+mode="${1:-}"
+case "$mode" in
+  "" | --screenshots) ;;
+  *) echo "usage: scripts/demo.sh [--screenshots]" >&2; exit 2 ;;
+esac
 
 scripts/bootstrap.sh
 cmake --preset windows >/dev/null
@@ -35,7 +45,7 @@ WINEPREFIX="$demo/prefix" wineserver -w
 finish() { WINEPREFIX="$demo/prefix" wineserver -k >/dev/null 2>&1 || true; }
 trap finish EXIT
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ -z "$mode" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   scripts/wine-run.sh "$exe"
   exit 0
 fi
@@ -64,7 +74,7 @@ wait_gone() {
 # A click on the window's caption gives it the keyboard: without a window
 # manager, activating it by request does not.
 take_keyboard() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
+  local X Y WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 8)) click 1
   sleep 0.3
@@ -81,6 +91,14 @@ wait_control() {
   scripts/wine-run.sh "$tools/waitwindow.exe" "$1" "$2" "$3" | tr -d '\r'
 }
 
+# The window's picture, cut from the screen, so that what overlaps it shows too;
+# without the time stamps, so that an unchanged window gives the same file.
+shot() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$2"
+}
+
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
@@ -93,6 +111,7 @@ done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
 
 report="$demo/cobaltine-report.txt"
+[ "$mode" = --screenshots ] && mkdir -p docs
 rm -f "$report" "$demo"/cobaltine-*.png
 scripts/wine-run.sh "$exe" >/dev/null 2>&1 &
 main=$(window_of '^Cobaltine$' 60)
@@ -107,6 +126,7 @@ dialog=$(window_of '^Scaning\.\.\.$' 30)
 summary=$(wait_control 'Scaning...' Close 600) || fail "the scan did not end within 10 minutes"
 sleep 1  # the last repaint of the dialog
 import -window root "$demo/cobaltine-scan.png"
+[ "$mode" = --screenshots ] && shot "$dialog" docs/cobaltine-scan.png
 echo "demo: the scan ended:"
 grep -v -x -e Close -e Repair <<<"$summary" | sed 's/^/  /'
 
@@ -116,6 +136,7 @@ keys Escape
 wait_gone '^Scaning\.\.\.$'
 sleep 1
 import -window root "$demo/cobaltine-main.png"
+[ "$mode" = --screenshots ] && shot "$main" docs/cobaltine-main.png
 
 # File > Export ..., a full path in the Save As dialog, then OK on the notice.
 take_keyboard "$main"
@@ -131,7 +152,34 @@ keys Return
 wait_gone '^Information$'
 [ -s "$report" ] || fail "no report in $report ($notice)"
 
+if [ "$mode" = --screenshots ]; then
+  # Action > Repair your registry: every problem found is ticked.
+  take_keyboard "$main"
+  keys F10 Right Down Down Return
+  repair=$(window_of '^Repairing\.\.\.$' 30)
+  [ -n "$repair" ] || fail "the repair did not start"
+  outcome=$(wait_control 'Repairing...' Close 300) || fail "the repair did not end within 5 minutes"
+  echo "demo: the repair ended:"
+  grep -v -x Close <<<"$outcome" | sed 's/^/  /'
+  take_keyboard "$repair"
+  keys Escape
+  wait_gone '^Repairing\.\.\.$'
+  # Action > Restore previous repairs: the backup of that repair is listed.
+  take_keyboard "$main"
+  keys F10 Right Down Down Down Return
+  restore=$(window_of '^Restore$' 30)
+  [ -n "$restore" ] || fail "the Restore dialog did not open"
+  sleep 1
+  shot "$restore" docs/cobaltine-restore.png
+  take_keyboard "$restore"
+  keys Escape
+  wait_gone '^Restore$'
+fi
+
 echo "demo: the problem report: $report"
 echo "demo: screenshots of the virtual display:"
 echo "  $demo/cobaltine-scan.png (the progress dialog at the end of the scan)"
 echo "  $demo/cobaltine-main.png (the problems found)"
+if [ "$mode" = --screenshots ]; then
+  echo "demo: the README's pictures: docs/cobaltine-main.png, docs/cobaltine-scan.png, docs/cobaltine-restore.png"
+fi
