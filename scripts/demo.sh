@@ -1,57 +1,185 @@
 #!/usr/bin/env bash
 # Builds the cleaner and starts it under Wine on a demo registry: a private
-# prefix (build/demo) with the clutter of demo/clutter.reg. Your own Wine
-# prefix and home folder are not touched.
-# Without a display it runs the same demo under Xvfb, performs the scan
-# through the window's menus and leaves screenshots in build/demo/.
+# prefix (build/demo) with the clutter of demo/clutter.reg and a dead and a
+# healthy shortcut. Your own Wine prefix and home folder are not touched.
+#   scripts/demo.sh                with a display: the cleaner, yours to use
+#   scripts/demo.sh                without one: under Xvfb, a scan and an export
+#                                  through the window's menus; the report and
+#                                  screenshots are left in build/demo/
+#   scripts/demo.sh --screenshots  always under Xvfb: the same, then a repair
+#                                  and the Restore dialog; the pictures of the
+#                                  README, cropped to their windows, in docs/
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
+mode="${1:-}"
+case "$mode" in
+  "" | --screenshots) ;;
+  *) echo "usage: scripts/demo.sh [--screenshots]" >&2; exit 2 ;;
+esac
+
 scripts/bootstrap.sh
 cmake --preset windows >/dev/null
-cmake --build build/windows -j "$(nproc)" --target cobaltine
+cmake --build build/windows -j "$(nproc)" --target cobaltine makeshortcut waitwindow
 exe="$repo/build/windows/cleaner/app/win32/cobaltine.exe"
+tools="$repo/build/windows/tools"
 
 demo="$repo/build/demo"
 scripts/wineprefix.sh copy "$demo"
 export COBALT_WINE_DIR="$demo"
 reg="Z:${repo//\//\\}\\demo\\clutter.reg"
 scripts/wine-run.sh regedit /S "$reg"
-echo "demo: registry clutter imported into $demo/prefix"
+# The files the clutter names: a shortcut whose program was removed, one in
+# the Start menu folder that the saved menu order keeps, and the help file of
+# the installed program.
+scripts/wine-run.sh "$tools/makeshortcut.exe" \
+  '%USERPROFILE%\Desktop\Northwind Reporter.lnk' 'C:\Program Files\Northwind Tools\nwreport.exe' \
+  '%USERPROFILE%\Start Menu\Programs\Northwind Notes\Northwind Notes.lnk' 'C:\windows\notepad.exe'
+mkdir -p "$demo/prefix/drive_c/Program Files/Northwind Notes"
+: >"$demo/prefix/drive_c/Program Files/Northwind Notes/notes.chm"
+echo "demo: registry clutter and shortcuts in $demo/prefix"
+# That Wine session ran without a display; the cleaner's starts with its own.
+WINEPREFIX="$demo/prefix" wineserver -w
 
 finish() { WINEPREFIX="$demo/prefix" wineserver -k >/dev/null 2>&1 || true; }
 trap finish EXIT
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ -z "$mode" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   scripts/wine-run.sh "$exe"
   exit 0
 fi
 
-# No display: a virtual one, and the scan driven through the menus.
+# --- A virtual display, and the cleaner driven through its windows. ---
+
+fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
+
+# The visible window whose title matches the pattern, waited for.
+window_of() {
+  timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+# Waits until no visible window's title matches the pattern.
+wait_gone() {
+  local end=$((SECONDS + ${2:-30}))
+  while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$end" ] || fail "the window '$1' did not close"
+    sleep 0.2
+  done
+}
+
+# A click on the window's caption gives it the keyboard: without a window
+# manager, activating it by request does not.
+take_keyboard() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + 8)) click 1
+  sleep 0.3
+}
+
+# Keys one after another, as a keyboard user presses them.
+keys() { xdotool key --delay 300 "$@"; }
+
+# Waits until the window titled $1 shows a control titled $2 (the progress
+# dialog's Cancel button becomes Close when the work is done) and prints the
+# texts of the window's controls. The controls are Wine's own, not X windows,
+# so a helper in the same Wine session looks.
+wait_control() {
+  scripts/wine-run.sh "$tools/waitwindow.exe" "$1" "$2" "$3" | tr -d '\r'
+}
+
+# The window's picture, cut from the screen, so that what overlaps it shows too;
+# without the time stamps, so that an unchanged window gives the same file.
+shot() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$2"
+}
+
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'finish; kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY="$display"
-sleep 1
+for _ in $(seq 50); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.2
+done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
+
+report="$demo/cobaltine-report.txt"
+[ "$mode" = --screenshots ] && mkdir -p docs
+rm -f "$report" "$demo"/cobaltine-*.png
 scripts/wine-run.sh "$exe" >/dev/null 2>&1 &
-window=$(timeout 60 xdotool search --sync --name '^Cobaltine$' | head -n 1)
-sleep 2
-# Action > Scan registry for problems, as a keyboard user chooses it.
-xdotool windowactivate "$window" >/dev/null 2>&1 || true
-xdotool key F10 && sleep 0.5 && xdotool key Right && sleep 0.3 && xdotool key Down && sleep 0.3 && xdotool key Return
-timeout 60 xdotool search --sync --name '^Scaning\.\.\.$' >/dev/null
-sleep 15
+main=$(window_of '^Cobaltine$' 60)
+[ -n "$main" ] || fail "the main window did not appear"
+sleep 1
+
+# Action > Scan registry for problems.
+take_keyboard "$main"
+keys F10 Right Down Return
+dialog=$(window_of '^Scaning\.\.\.$' 30)
+[ -n "$dialog" ] || fail "the scan did not start"
+summary=$(wait_control 'Scaning...' Close 600) || fail "the scan did not end within 10 minutes"
+sleep 1  # the last repaint of the dialog
 import -window root "$demo/cobaltine-scan.png"
-# Close the dialog: a click on its caption gives it the keyboard, then Esc.
-dialog=$(xdotool search --name '^Scaning\.\.\.$' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + 8)) click 1
-sleep 0.5
-xdotool key Escape
-sleep 2
+[ "$mode" = --screenshots ] && shot "$dialog" docs/cobaltine-scan.png
+echo "demo: the scan ended:"
+grep -v -x -e Close -e Repair <<<"$summary" | sed 's/^/  /'
+
+# Close the dialog: Esc presses its Close button.
+take_keyboard "$dialog"
+keys Escape
+wait_gone '^Scaning\.\.\.$'
+sleep 1
 import -window root "$demo/cobaltine-main.png"
-echo "demo: the scan ran in a virtual display; screenshots:"
+[ "$mode" = --screenshots ] && shot "$main" docs/cobaltine-main.png
+
+# File > Export ..., a full path in the Save As dialog, then OK on the notice.
+take_keyboard "$main"
+keys F10 Down Return
+save=$(window_of '^Save As$' 30)
+[ -n "$save" ] || fail "File > Export did not open the Save As dialog"
+take_keyboard "$save"
+xdotool type --delay 40 "Z:${report//\//\\}"
+keys Return
+notice=$(wait_control Information OK 30) || fail "the report was not saved"
+take_keyboard "$(window_of '^Information$')"
+keys Return
+wait_gone '^Information$'
+[ -s "$report" ] || fail "no report in $report ($notice)"
+
+if [ "$mode" = --screenshots ]; then
+  # Action > Repair your registry: every problem found is ticked.
+  take_keyboard "$main"
+  keys F10 Right Down Down Return
+  repair=$(window_of '^Repairing\.\.\.$' 30)
+  [ -n "$repair" ] || fail "the repair did not start"
+  outcome=$(wait_control 'Repairing...' Close 300) || fail "the repair did not end within 5 minutes"
+  echo "demo: the repair ended:"
+  grep -v -x Close <<<"$outcome" | sed 's/^/  /'
+  take_keyboard "$repair"
+  keys Escape
+  wait_gone '^Repairing\.\.\.$'
+  # Action > Restore previous repairs: the backup of that repair is listed.
+  take_keyboard "$main"
+  keys F10 Right Down Down Down Return
+  restore=$(window_of '^Restore$' 30)
+  [ -n "$restore" ] || fail "the Restore dialog did not open"
+  sleep 1
+  shot "$restore" docs/cobaltine-restore.png
+  take_keyboard "$restore"
+  keys Escape
+  wait_gone '^Restore$'
+fi
+
+echo "demo: the problem report: $report"
+echo "demo: screenshots of the virtual display:"
 echo "  $demo/cobaltine-scan.png (the progress dialog at the end of the scan)"
 echo "  $demo/cobaltine-main.png (the problems found)"
+if [ "$mode" = --screenshots ]; then
+  echo "demo: the README's pictures: docs/cobaltine-main.png, docs/cobaltine-scan.png, docs/cobaltine-restore.png"
+fi
