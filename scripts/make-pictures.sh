@@ -422,6 +422,30 @@ assert len(SECTIONS) == 24, len(SECTIONS)
 for name, draw in ACTIONS.items():
     render(draw, 16, os.path.join(out, "cleaner", "actions", name + ".png"))
 
+def refresh_arrows(c, col=COBALT):
+    c.shape(union(ring(8, 8, 4.2, 6.4, 20, 160), poly((13.9, 8.6), (15.8, 3.6), (10.4, 5.2))), col)
+    c.shape(union(ring(8, 8, 4.2, 6.4, 200, 340), poly((2.1, 7.4), (0.2, 12.4), (5.6, 10.8))), col)
+
+def pencil(c):
+    c.shape(line((3.5, 12.5), (12.5, 3.5), w=3.2), GOLD)
+    c.shape(poly((1.2, 14.8), (2.2, 11.2), (4.8, 13.8)), SLATE, outline=False)
+
+def check_mark(c, col=WHITE, w=1.6):
+    c.shape(line((9.4, 11.6), (11, 13.2), (13.8, 9.8), w=w), col, outline=False)
+
+# The uninstall manager's tasks, in the order of its task pane.
+UNINSTALLER_ACTIONS = {
+    "uninstall": ACTIONS["uninstall"],
+    "modify": lambda c: (box(c), pencil(c)),
+    "autofix": lambda c: (box(c), badge(c, GREEN), check_mark(c)),
+    "restore": restore_arrow,
+    "search": lambda c: magnifier(c),
+    "refresh": refresh_arrows,
+}
+os.makedirs(os.path.join(out, "uninstaller", "actions"), exist_ok=True)
+for name, draw in UNINSTALLER_ACTIONS.items():
+    render(draw, 16, os.path.join(out, "uninstaller", "actions", name + ".png"))
+
 def progress(c):
     # A magnifier searching a registry hive, on a 25-unit grid.
     cube(c, COBALT, x=0.5, y=0.5, s=1.0)
