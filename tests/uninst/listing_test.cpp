@@ -1,0 +1,185 @@
+// The listing worker: entries handed to the window one by one in the
+// registry's order, then the listing completed; nothing reaches a window
+// that has let go of the worker.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "uninst_fixture.h"
+#include "uninstaller/core/threadfindicon.h"
+
+namespace {
+
+using uninst::ProgramList;
+using uninst::TFindIcon;
+using uninst::TResultData;
+using uninsttest::Date;
+
+// The window's side: appends what it gets and records each call.
+class RecordingListing : public uninst::ListingHost {
+ public:
+  ProgramList list;
+  std::vector<int> progress;
+  int done = 0;
+  int countAtDone = -1;
+  // Runs inside each AddEntry, after the entry was appended.
+  std::function<void()> onAdd;
+
+  void AddEntry(std::unique_ptr<TResultData> entry, int position) override {
+    list.Append(std::move(entry));
+    progress.push_back(position);
+    if (onAdd) onAdd();
+  }
+  void ListingDone() override {
+    ++done;
+    countAtDone = list.Count();
+  }
+};
+
+class Listing : public uninsttest::UninstFixture {
+ protected:
+  // Starts a listing; `before` runs on the GUI thread right after creation,
+  // before any hand-over was taken.
+  void RunListing(std::function<void(TFindIcon&)> before = nullptr) { RunListingOn(gui_, before); }
+  void RunListingOn(found::GuiDispatcher& gui, std::function<void(TFindIcon&)> before) {
+    bool ended = false;
+    worker_ = new TFindIcon(gui, &host_);
+    worker_->FreeOnTerminate = true;
+    worker_->OnTerminate = [&](found::TThread& t) {
+      ended = true;
+      fatal_ = t.FatalException();
+      worker_ = nullptr;
+    };
+    if (before) before(*worker_);
+    ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }));
+  }
+
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (int i = 0; i < host_.list.Count(); ++i) keys.push_back(host_.list.At(i)->KeyName);
+    return keys;
+  }
+
+  RecordingListing host_;
+  TFindIcon* worker_ = nullptr;
+  std::string fatal_;
+};
+
+TEST_F(Listing, HandsOverEveryProgramInRegistryOrderThenCompletes) {
+  MakeProgram("Delta", "Delta App");
+  MakeProgram("alpha", "Alpha App");
+  SetText("Beta", "DisplayName", "Not a program");  // no command
+  MakeProgram("Charlie", "Charlie App");
+  MakeProgram("Echo", "");
+
+  RunListing();
+  EXPECT_EQ(fatal_, "");
+  // The sandbox enumerates subkeys sorted regardless of case, as a hive does.
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"alpha", "Charlie", "Delta", "Echo"}));
+  EXPECT_EQ(host_.progress, (std::vector<int>{0, 40, 60, 80})) << "position i of 5 subkeys, Beta skipped";
+  EXPECT_EQ(host_.done, 1);
+  EXPECT_EQ(host_.countAtDone, 4) << "completed after the last entry";
+}
+
+TEST_F(Listing, ProgressIsRoundedToTheNearestPercent) {
+  for (const char* key : {"k0", "k1", "k2", "k3", "k4", "k5", "k6"}) MakeProgram(key, key);
+  RunListing();
+  // i * 100 / 7: 14.29, 28.57, 42.86, 57.14, 71.43, 85.71
+  EXPECT_EQ(host_.progress, (std::vector<int>{0, 14, 29, 43, 57, 71, 86}));
+}
+
+TEST_F(Listing, DateTextAndNewMarkAreSetOnTheGuiThread) {
+  sandbox_.locale.SetNow(Date(2025, 12, 5, 12));
+  sandbox_.locale.SetShortDateFormat("dd.MM.yyyy");
+  ASSERT_TRUE(sandbox_.files.CreateFolder("C:\\Documents and Settings\\user\\Application Data\\Quorvell"));
+  ASSERT_TRUE(sandbox_.files.CreateFolder("C:\\Documents and Settings\\user\\Application Data\\Quorvell\\Tidewell"));
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace(uninst::SnapshotPath(), "..Known..\r\n..Recent..\r\n"));
+
+  MakeProgram("Known", "Known");
+  SetText("Known", "InstallDate", "20060315");
+  MakeProgram("Recent", "Recent");
+  SetText("Recent", "InstallDate", "20251204");
+  MakeProgram("Unknown", "Unknown");
+
+  RunListing();
+  ASSERT_EQ(Keys(), (std::vector<std::string>{"Known", "Recent", "Unknown"}));
+  const TResultData& known = *host_.list.At(0);
+  const TResultData& recent = *host_.list.At(1);
+  const TResultData& unknown = *host_.list.At(2);
+  EXPECT_EQ(known.InstalledOnText, "15.03.2006");
+  EXPECT_FALSE(known.IsNew);
+  EXPECT_EQ(recent.InstalledOnText, "04.12.2025");
+  EXPECT_TRUE(recent.IsNew) << "installed yesterday";
+  EXPECT_EQ(unknown.InstalledOnText, "") << "no date, no text";
+  EXPECT_TRUE(unknown.IsNew) << "not in the snapshot";
+  EXPECT_FALSE(unknown.Expanded);
+}
+
+TEST_F(Listing, WithoutAnUninstallKeyOnlyCompletes) {
+  RunListing();
+  EXPECT_EQ(host_.list.Count(), 0);
+  EXPECT_EQ(host_.done, 1);
+}
+
+TEST_F(Listing, ReadAccessIsEnoughToListButAnUnreadableKeyListsNothing) {
+  // A user without administrative rights may read the machine's entries.
+  MakeProgram("Foo", "Foo");
+  registry_.DenyFullAccess(found::kHkeyLocalMachine, std::string(uninst::kUninstallKey).substr(1));
+  registry_.DenyFullAccess(found::kHkeyLocalMachine, uninst::EntryKeyPath("Foo").substr(1));
+  RunListing();
+  EXPECT_EQ(host_.list.Count(), 1);
+  EXPECT_EQ(host_.done, 1);
+
+  host_ = {};
+  registry_.DenyRead(found::kHkeyLocalMachine, std::string(uninst::kUninstallKey).substr(1));
+  RunListing();
+  EXPECT_EQ(host_.list.Count(), 0);
+  EXPECT_EQ(host_.done, 1);
+}
+
+TEST_F(Listing, AnErrorEndsTheWalkButTheListingStillCompletes) {
+  for (const char* key : {"a", "b", "c", "d"}) MakeProgram(key, key);
+  host_.onAdd = [&] {
+    if (host_.list.Count() == 2) throw std::runtime_error("list full");
+  };
+  RunListing();
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(host_.done, 1);
+  EXPECT_EQ(host_.countAtDone, 2);
+  EXPECT_EQ(fatal_, "list full") << "the error still reaches the thread's own handling";
+}
+
+bool Asked(const std::vector<std::string>& folders, const std::string& folder) {
+  return std::find(folders.begin(), folders.end(), folder) != folders.end();
+}
+
+TEST_F(Listing, ADetachedWindowGetsNoFurtherEntryAndNoCompletionAndTheWalkStops) {
+  for (const char* key : {"a", "b", "c", "d"})
+    MakeProgram(key, key, std::string("C:\\Program Files\\") + key + "\\u.exe");
+  host_.onAdd = [&] {
+    if (host_.list.Count() == 2) worker_->Detach();  // the window closes during a hand-over
+  };
+  RunListing();
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(host_.done, 0);
+  EXPECT_EQ(fatal_, "");
+  const std::vector<std::string> asked = files_.FoldersAsked();
+  EXPECT_TRUE(Asked(asked, "C:\\Program Files\\b\\"));
+  EXPECT_FALSE(Asked(asked, "C:\\Program Files\\c\\")) << "the next entry is not read";
+}
+
+TEST_F(Listing, ADetachWhileTheFirstHandOverWaitsDeliversNothing) {
+  for (const char* key : {"a", "b", "c"}) MakeProgram(key, key, std::string("C:\\Program Files\\") + key + "\\u.exe");
+  RunListingOn(counting_, [&](TFindIcon& worker) {
+    ASSERT_TRUE(counting_.AwaitFirstHandOver());
+    worker.Detach();
+  });
+  EXPECT_EQ(host_.list.Count(), 0);
+  EXPECT_EQ(host_.done, 0);
+  EXPECT_FALSE(Asked(files_.FoldersAsked(), "C:\\Program Files\\b\\"));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The uninstall manager's inventory: which uninstall keys are programs, the
+// record of one listed program (TResultData), the main window's ordered list
+// of them (ProgramList) with its two sort orders, and the snapshot of known
+// programs (Last.txt) that marks new ones.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace uninst {
+
+// The one key every entry comes from, below HKEY_LOCAL_MACHINE.
+inline constexpr const char* kUninstallKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The key of one entry: kUninstallKey + "\" + key name.
+std::string EntryKeyPath(const std::string& keyName);
+
+struct TResultData {
+  std::string KeyName;
+  std::string ProgramName;
+  std::string UninstallCommand;
+  std::int32_t IconIndex = -1;  // system small-icon list; -1: the default picture
+  std::string InstallFolder;    // long form ending with "\", or empty
+  std::string InstalledOnText;  // InstalledOn in the short date format; empty for 0
+  double InstalledOn = 0;       // days since 1899-12-30; 0: no date
+  std::string SizeText;         // "12.3MB"; empty until measured or when unknown
+  bool Expanded = false;
+  bool IsNew = false;
+  bool HasSupportInfo = false;
+  std::int32_t ModifyMode = 1;  // 1 Change/Remove, 2 Change + Remove, 3 Remove only
+  std::string ModifyCommand;
+  // Set by ProgramList::Append and never reused within a run: how a worker
+  // that was started for an entry finds that entry again, wherever it moved.
+  std::uint64_t Id = 0;
+};
+
+enum class SortKey { Name = 0, InstallDate = 1 };
+
+// The list owns its records; position i is row i of the program list.
+class ProgramList {
+ public:
+  // Appends and gives the record its identity; returns its position.
+  int Append(std::unique_ptr<TResultData> entry);
+  int Count() const { return static_cast<int>(entries_.size()); }
+  // Null for a position outside the list.
+  TResultData* At(int position) const;
+  // The position of the entry with this identity, or -1 when it is gone.
+  int PositionOf(std::uint64_t id) const;
+  void Remove(int position);
+  void Clear();
+  // Sorts and clears Expanded on every entry. Name: ascending, letters a-z
+  // folded only, byte by byte; InstallDate: newest first, values less than a
+  // millisecond apart equal, undated (0) last.
+  void Sort(SortKey key);
+
+ private:
+  std::vector<std::unique_ptr<TResultData>> entries_;
+  std::uint64_t nextId_ = 1;
+};
+
+// AppDataDir + "Quorvell\Tidewell\Last.txt".
+std::string SnapshotPath();
+// Whole text of Last.txt, empty when it is missing or unreadable.
+std::string ReadSnapshot();
+// Rewrites Last.txt: one line "..KeyName.." per entry in list order, CR LF,
+// making the folder first. False when it cannot be written.
+bool WriteSnapshot(const ProgramList& list);
+
+// The "new" rule: the key name is absent from a non-empty snapshot, or the
+// install date lies in today's month and at most two days before today (a
+// later day of this month counts too). Dates are local date-times.
+bool IsNewEntry(const std::string& snapshot, const std::string& keyName, double installedOn, double today);
+
+}  // namespace uninst
