@@ -59,9 +59,13 @@ TfrmRegMain::TfrmRegMain(found::GuiDispatcher& gui) : gui_(gui), list_(canvas_) 
 
 TfrmRegMain::~TfrmRegMain() {
   if (idleToken_) widgets::RemoveIdleHandler(idleToken_);
-  // A worker still running must not reach a window that is gone.
-  if (ScanThread) ScanThread->Terminate();
-  if (RepairThread) RepairThread->Terminate();
+  // A worker still running must not reach a window that is gone, nor run
+  // its end notification on it.
+  for (found::TThread* worker : {static_cast<found::TThread*>(ScanThread), static_cast<found::TThread*>(RepairThread)}) {
+    if (!worker) continue;
+    worker->Terminate();
+    worker->OnTerminate = nullptr;
+  }
 }
 
 bool TfrmRegMain::Create() {
