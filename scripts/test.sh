@@ -15,12 +15,14 @@ ctest --test-dir build/native --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer: the workers =="
 cmake --preset tsan >/dev/null
-cmake --build build/tsan -j "$jobs" --target foundation_tests scan_tests app_tests
+cmake --build build/tsan -j "$jobs" --target foundation_tests scan_tests app_tests uninst_tests
 export TSAN_OPTIONS="halt_on_error=1"
 build/tsan/tests/foundation_tests --gtest_brief=1 --gtest_filter='Thread*:RunAndWait*'
 build/tsan/tests/scan_tests --gtest_brief=1
 # The repair worker.
 build/tsan/tests/app_tests --gtest_brief=1 --gtest_filter='RepairRun*:*UnwritableBackup*'
+# The uninstall manager's listing and size workers.
+build/tsan/tests/uninst_tests --gtest_brief=1
 unset TSAN_OPTIONS
 
 echo "== windows (Wine) =="

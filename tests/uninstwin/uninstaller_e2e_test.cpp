@@ -1,0 +1,255 @@
+// The uninstall manager end to end on Wine, over programs that real NSIS
+// installers put into the prefix and handmade entries: the list, sorting,
+// a selected row with its buttons and size, the support window, Find Next,
+// typing in the list, and the exported list.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cleanerwin/gui_driver.h"
+#include "foundation/backends/win32/win32_platform.h"
+#include "foundation/backends/win32/wide.h"
+#include "foundation/globals.h"
+#include "foundation/textfile.h"
+#include "installers/test_programs.h"
+#include "uninstaller/win32/find.h"
+#include "uninstaller/win32/main.h"
+#include "widgets/application.h"
+
+namespace {
+
+namespace tp = test_programs;
+using guidriver::Answerer;
+using uninst::TResultData;
+
+class UninstallerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_.Install();
+    found::InitGlobalVars();
+    ASSERT_TRUE(main_.Create());
+    main_.OnListingDone = [this] { ++listings_; };
+    main_.Show();  // shows the command line and starts the listing
+    ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 1 && !main_.Listing(); }));
+  }
+
+  int PositionOf(const std::string& keyName) {
+    for (int i = 0; i < main_.Programs().Count(); ++i) {
+      if (main_.Programs().At(i)->KeyName == keyName) return i;
+    }
+    return -1;
+  }
+  const TResultData* Entry(const std::string& keyName) { return main_.Programs().At(PositionOf(keyName)); }
+
+  void ClickRow(int row) {
+    const RECT r = main_.vTree1.RowRect(row);
+    const POINT at{r.left + 60, r.top + main_.RowHeight() / 2};
+    SendMessageW(main_.vTree1.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageW(main_.vTree1.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+  // Selects the row of an entry with the mouse, scrolling it into view first.
+  void Select(const std::string& keyName) {
+    const int row = PositionOf(keyName);
+    ASSERT_GE(row, 0) << keyName;
+    main_.vTree1.EnsureVisible(row);
+    ClickRow(row);
+    ASSERT_EQ(main_.SelectedRow(), row) << keyName;
+  }
+  void ChooseSort(int index) {
+    SendMessageW(main_.cboSort.Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(main_.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(main_.cboSort.Handle()), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(main_.cboSort.Handle()));
+  }
+  static bool Parked(const widgets::Window& control) { return control.BoundsRect().left <= -1000 + 1; }
+  static bool Shown(const widgets::Window& control) {
+    return !Parked(control) && IsWindowVisible(control.Handle());
+  }
+
+  widgets::Application app_;
+  found::Win32Platform platform_;
+  uninst::TfrmUninstaller main_{app_.Dispatcher()};
+  int listings_ = 0;
+};
+
+TEST_F(UninstallerWindow, ListsEveryQualifyingEntrySortedByName) {
+  int ours = 0;
+  for (int i = 0; i < main_.Programs().Count(); ++i) {
+    ours += main_.Programs().At(i)->KeyName.rfind(tp::kKeyPrefix, 0) == 0;
+  }
+  EXPECT_EQ(ours, tp::kListedCount);
+  EXPECT_EQ(PositionOf(tp::nouninstall::kKeyName), -1) << "no uninstall command, no entry";
+  ASSERT_GE(PositionOf(tp::noname::kKeyName), 0);
+  EXPECT_EQ(Entry(tp::noname::kKeyName)->ProgramName, "");
+  EXPECT_GE(PositionOf(tp::twins::kKeyNameA), 0);
+  EXPECT_GE(PositionOf(tp::twins::kKeyNameB), 0);
+  EXPECT_EQ(main_.StatusBar1.PanelText(0), "Total " + std::to_string(main_.Programs().Count()) + " programs");
+  EXPECT_EQ(main_.vTree1.RowCount(), main_.Programs().Count());
+  EXPECT_EQ(main_.cboSort.ItemIndex(), 0);
+  for (int i = 1; i < main_.Programs().Count(); ++i) {
+    EXPECT_LE(found::UpperCase(main_.Programs().At(i - 1)->ProgramName),
+              found::UpperCase(main_.Programs().At(i)->ProgramName));
+  }
+  EXPECT_TRUE(main_.CommandLineShown());
+  EXPECT_TRUE(IsWindowVisible(main_.Edit1.Handle()));
+
+  // What the rules made of the real installers' entries.
+  const TResultData* editor = Entry(tp::editor::kKeyName);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->ModifyMode, 3);
+  EXPECT_EQ(found::UpperCase(editor->InstallFolder), found::UpperCase(tp::editor::kFolder));
+  EXPECT_GE(editor->IconIndex, 0) << "the program's own icon";
+  EXPECT_TRUE(editor->HasSupportInfo);
+  EXPECT_NE(editor->InstalledOnText, "");
+  const TResultData* viewer = Entry(tp::viewer::kKeyName);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->ModifyMode, 2);
+  EXPECT_EQ(found::UpperCase(viewer->InstallFolder), found::UpperCase(tp::viewer::kFolder))
+      << "derived from the uninstall command";
+  const TResultData* shield = Entry(tp::installshield::kKeyName);
+  ASSERT_NE(shield, nullptr);
+  EXPECT_EQ(found::UpperCase(shield->InstallFolder), found::UpperCase(tp::installshield::kFolder));
+  const TResultData* msi = Entry(tp::msi::kKeyName);
+  ASSERT_NE(msi, nullptr);
+  EXPECT_EQ(msi->InstallFolder, "");
+}
+
+TEST_F(UninstallerWindow, SortingByInstallDatePutsNewestFirstAndCollapses) {
+  Select(tp::viewer::kKeyName);
+  ASSERT_TRUE(Shown(main_.btnUninstall));
+  ChooseSort(1);
+  EXPECT_EQ(main_.SelectedRow(), -1);
+  EXPECT_EQ(main_.ExpandedRow(), -1);
+  for (int i = 0; i < main_.Programs().Count(); ++i) EXPECT_FALSE(main_.Programs().At(i)->Expanded);
+  EXPECT_TRUE(Parked(main_.btnUninstall));
+  EXPECT_TRUE(Parked(main_.btnChange));
+  EXPECT_TRUE(Parked(main_.RzURLLabel1));
+  for (int i = 1; i < main_.Programs().Count(); ++i) {
+    const double before = main_.Programs().At(i - 1)->InstalledOn, after = main_.Programs().At(i)->InstalledOn;
+    EXPECT_TRUE(after == 0 || before >= after) << i;
+    if (before == 0) EXPECT_EQ(after, 0) << "undated entries come last";
+  }
+}
+
+TEST_F(UninstallerWindow, SelectingARowExpandsItWithItsButtonsAndSize) {
+  struct Case {
+    const char* keyName;
+    bool change;
+    std::string removeCaption;
+    std::string size;  // empty: only that some size arrives
+  };
+  for (const Case& c : {Case{tp::editor::kKeyName, false, "Remove", "2.0MB"},
+                        Case{tp::viewer::kKeyName, true, "Remove", ""},
+                        Case{tp::gone::kKeyName, false, "Change/Remove", "-"}}) {
+    SCOPED_TRACE(c.keyName);
+    Select(c.keyName);
+    const int row = main_.SelectedRow();
+    const TResultData& entry = *main_.Programs().At(row);
+    EXPECT_TRUE(entry.Expanded);
+    EXPECT_EQ(main_.vTree1.RowRect(row).bottom - main_.vTree1.RowRect(row).top, 4 * main_.RowHeight());
+    EXPECT_EQ(main_.Edit1.Text(), entry.UninstallCommand);
+    EXPECT_TRUE(Shown(main_.btnUninstall));
+    EXPECT_EQ(main_.btnUninstall.Text(), c.removeCaption);
+    EXPECT_EQ(Shown(main_.btnChange), c.change);
+    const RECT rowRect = main_.vTree1.RowRect(row);
+    const RECT button = main_.btnUninstall.BoundsRect();
+    EXPECT_GE(button.top, rowRect.top);
+    EXPECT_LE(button.bottom, rowRect.bottom) << "on the expanded row";
+    EXPECT_EQ(Shown(main_.RzURLLabel1), entry.HasSupportInfo);
+    if (c.size == "-") {
+      // No EstimatedSize and no folder: nothing to show.
+      guidriver::PumpUntil([] { return false; }, 500);
+      EXPECT_EQ(entry.SizeText, "");
+    } else {
+      ASSERT_TRUE(guidriver::PumpUntil([&] { return !main_.Programs().At(row)->SizeText.empty(); }, 10000));
+      if (!c.size.empty()) EXPECT_EQ(main_.Programs().At(row)->SizeText, c.size);
+      EXPECT_EQ(main_.Programs().At(row)->SizeText.substr(main_.Programs().At(row)->SizeText.size() - 2), "MB");
+    }
+  }
+  // Only one row is open at a time.
+  int expanded = 0;
+  for (int i = 0; i < main_.Programs().Count(); ++i) expanded += main_.Programs().At(i)->Expanded;
+  EXPECT_EQ(expanded, 1);
+}
+
+TEST_F(UninstallerWindow, SupportWindowShowsTheEntrysRowsAndLinks) {
+  Select(tp::editor::kKeyName);
+  ASSERT_TRUE(Shown(main_.RzURLLabel1));
+  std::vector<std::string> texts;
+  std::vector<std::string> classes;
+  Answerer answers({{"Tfrmsupportinfo", "", [&](HWND window) {
+                       for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                         texts.push_back(guidriver::TextOf(child));
+                         classes.push_back(guidriver::ClassOf(child));
+                       }
+                       PostMessageW(guidriver::FindChild(window, "Button", "Close"), BM_CLICK, 0, 0);
+                     }}});
+  SendMessageW(main_.RzURLLabel1.Handle(), WM_KEYDOWN, VK_RETURN, 0);  // follows the link
+  ASSERT_TRUE(answers.AllAnswered());
+  const auto has = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), tp::editor::kDisplayName), 2) << "name shown twice";
+  for (const char* caption : {"Publisher:", "Version:", "Support Information:", "InstallLocation:"}) {
+    EXPECT_TRUE(has(caption)) << caption;
+  }
+  EXPECT_TRUE(has(tp::kPublisher));
+  EXPECT_TRUE(has(tp::editor::kDisplayVersion));
+  EXPECT_TRUE(has(tp::editor::kInstallLocation)) << "the folder without its trailing backslash";
+}
+
+TEST_F(UninstallerWindow, FindNextStepsThroughMatchesThenWarnsAndStartsOver) {
+  main_.actSearch->Execute();
+  HWND find = FindWindowW(L"TfrmFind", nullptr);
+  ASSERT_NE(find, nullptr);
+  HWND edit = guidriver::FindChild(find, "Edit");
+  SetWindowTextW(edit, L"cOBALT tWIN");
+  std::vector<int> found;
+  for (int i = 0; i < 2; ++i) {
+    SendMessageW(guidriver::FindChild(find, "Button", "Find Next"), BM_CLICK, 0, 0);
+    found.push_back(main_.SelectedRow());
+  }
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NE(found[0], found[1]);
+  for (int row : found) EXPECT_EQ(main_.Programs().At(row)->ProgramName, tp::twins::kDisplayName);
+  Answerer warning({{"#32770", "The search string could not found.", guidriver::Press(IDOK)}});
+  SendMessageW(guidriver::FindChild(find, "Button", "Find Next"), BM_CLICK, 0, 0);
+  EXPECT_TRUE(warning.AllAnswered());
+  SendMessageW(guidriver::FindChild(find, "Button", "Find Next"), BM_CLICK, 0, 0);
+  EXPECT_EQ(main_.SelectedRow(), found[0]) << "starts over at the top";
+}
+
+TEST_F(UninstallerWindow, TypingALetterInTheListOpensFindWithIt) {
+  SendMessageW(main_.vTree1.Handle(), WM_CHAR, L'k', 1);
+  HWND find = FindWindowW(L"TfrmFind", nullptr);
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(guidriver::TextOf(guidriver::FindChild(find, "Edit")), "k");
+  DestroyWindow(find);
+  SendMessageW(main_.vTree1.Handle(), WM_CHAR, L'%', 1);
+  EXPECT_EQ(FindWindowW(L"TfrmFind", nullptr), nullptr) << "punctuation opens nothing";
+}
+
+TEST_F(UninstallerWindow, ExportedListHoldsEveryNameInListOrder) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::string path = found::Narrow(temp) + "cobalt-programs.log";
+  DeleteFileW(found::Widen(path + ".txt").c_str());
+  Answerer save({{"#32770", "Save", guidriver::TypeFileName(path)},
+                 {"#32770", "The file has been saved to: " + path + ".txt", guidriver::Press(IDOK)}});
+  ASSERT_TRUE(guidriver::ChooseMenu(main_.Handle(), "File", "Export Application List"));
+  EXPECT_TRUE(save.AllAnswered());
+  std::vector<std::string> lines;
+  ASSERT_TRUE(found::LoadTextLines(path + ".txt", lines));
+  const int n = main_.Programs().Count();
+  ASSERT_EQ(static_cast<int>(lines.size()), n + 6);
+  const std::string total = "Programs installed on your computer (Total " + std::to_string(n) + " Programs):";
+  EXPECT_EQ(lines[2], total);
+  EXPECT_EQ(lines[3], std::string(70, '-'));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(lines[4 + i], main_.Programs().At(i)->ProgramName);
+  EXPECT_EQ(lines.back(), total);
+  DeleteFileW(found::Widen(path + ".txt").c_str());
+}
+
+}  // namespace

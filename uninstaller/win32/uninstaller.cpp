@@ -1,0 +1,21 @@
+// uninstaller.exe: the uninstall manager's entry point.
+#include <windows.h>
+
+#include "foundation/backends/win32/win32_platform.h"
+#include "foundation/globals.h"
+#include "uninstaller/win32/main.h"
+#include "widgets/application.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  found::Win32Platform platform;
+  platform.Install();
+  found::InitGlobalVars();
+
+  widgets::Application app;
+  app.SetTitle("Uninstall Manager");
+  app.SetHelpFile(uninst::ProgramFolder() + "help.chm");
+  uninst::TfrmUninstaller frmUninstaller(app.Dispatcher());
+  if (!frmUninstaller.Create()) return 1;
+  app.SetMainForm(frmUninstaller);
+  return app.Run();
+}
