@@ -7,8 +7,9 @@
 #                                  through the window's menus; the report and
 #                                  screenshots are left in build/demo/
 #   scripts/demo.sh --screenshots  always under Xvfb: the same, then a repair
-#                                  and the Restore dialog; the pictures of the
-#                                  README, cropped to their windows, in docs/
+#                                  and the Restore dialog, then the uninstall
+#                                  manager over the test programs; the pictures
+#                                  of the README, cropped to their windows, in docs/
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
@@ -21,7 +22,9 @@ esac
 
 scripts/bootstrap.sh
 cmake --preset windows >/dev/null
-cmake --build build/windows -j "$(nproc)" --target cobaltine makeshortcut waitwindow
+targets=(cobaltine makeshortcut waitwindow)
+[ "$mode" = --screenshots ] && targets+=(uninstaller cobalt_test_payload cobalt_test_installers)
+cmake --build build/windows -j "$(nproc)" --target "${targets[@]}"
 exe="$repo/build/windows/cleaner/app/win32/cobaltine.exe"
 tools="$repo/build/windows/tools"
 
@@ -174,6 +177,42 @@ if [ "$mode" = --screenshots ]; then
   take_keyboard "$restore"
   keys Escape
   wait_gone '^Restore$'
+  take_keyboard "$main"
+  keys F10 Down Down Return  # File > Exit
+  wait_gone '^Cobaltine$'
+
+  # The uninstall manager over real programs: the test installers' three and
+  # their handmade companions, installed into the demo prefix.
+  tests/installers/programs.sh install build/windows/tests/installers \
+    build/windows/tests/installers/cobalt_test_payload.exe >/dev/null
+  scripts/wine-run.sh build/windows/uninstaller/win32/uninstaller.exe >/dev/null 2>&1 &
+  manager=$(window_of '^Uninstall Manager$' 60)
+  [ -n "$manager" ] || fail "the uninstall manager did not appear"
+  sleep 2
+  # A letter typed in the list opens the Find window with it; "Editor" and
+  # Find Next then open that program's row.
+  eval "$(xdotool getwindowgeometry --shell "$manager")"
+  xdotool mousemove $((X + WIDTH * 3 / 5)) $((Y + HEIGHT / 2)) click 1
+  sleep 0.5
+  keys E
+  find=$(window_of '^Find$' 10)
+  [ -n "$find" ] || fail "typing in the program list did not open the Find window"
+  take_keyboard "$find"
+  xdotool type --delay 60 "ditor"
+  keys Return Escape
+  wait_gone '^Find$'
+  sleep 2
+  shot "$manager" docs/uninstaller-main.png
+  # The support link lies on the selected row, which has the list's selection
+  # colour: 28 pixels in and one row height down from the row's corner.
+  corner=$({ convert docs/uninstaller-main.png txt:- || true; } | grep -m 1 -i '#316AC5' | cut -d: -f1)
+  [ -n "$corner" ] || fail "no selected row in the uninstall manager"
+  eval "$(xdotool getwindowgeometry --shell "$manager")"
+  xdotool mousemove $((X + ${corner%,*} + 60)) $((Y + ${corner#*,} + 36)) click 1
+  support=$(window_of '^Support Info$' 10)
+  [ -n "$support" ] || fail "the support link did not open the Support Info window"
+  sleep 1
+  shot "$support" docs/uninstaller-support.png
 fi
 
 echo "demo: the problem report: $report"
@@ -181,5 +220,6 @@ echo "demo: screenshots of the virtual display:"
 echo "  $demo/cobaltine-scan.png (the progress dialog at the end of the scan)"
 echo "  $demo/cobaltine-main.png (the problems found)"
 if [ "$mode" = --screenshots ]; then
-  echo "demo: the README's pictures: docs/cobaltine-main.png, docs/cobaltine-scan.png, docs/cobaltine-restore.png"
+  echo "demo: the README's pictures: docs/cobaltine-main.png, docs/cobaltine-scan.png, docs/cobaltine-restore.png,"
+  echo "  docs/uninstaller-main.png, docs/uninstaller-support.png"
 fi

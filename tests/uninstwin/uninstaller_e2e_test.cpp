@@ -131,7 +131,9 @@ TEST_F(UninstallerWindow, SortingByInstallDatePutsNewestFirstAndCollapses) {
   for (int i = 1; i < main_.Programs().Count(); ++i) {
     const double before = main_.Programs().At(i - 1)->InstalledOn, after = main_.Programs().At(i)->InstalledOn;
     EXPECT_TRUE(after == 0 || before >= after) << i;
-    if (before == 0) EXPECT_EQ(after, 0) << "undated entries come last";
+    if (before == 0) {
+      EXPECT_EQ(after, 0) << "undated entries come last";
+    }
   }
 }
 
@@ -166,7 +168,9 @@ TEST_F(UninstallerWindow, SelectingARowExpandsItWithItsButtonsAndSize) {
       EXPECT_EQ(entry.SizeText, "");
     } else {
       ASSERT_TRUE(guidriver::PumpUntil([&] { return !main_.Programs().At(row)->SizeText.empty(); }, 10000));
-      if (!c.size.empty()) EXPECT_EQ(main_.Programs().At(row)->SizeText, c.size);
+      if (!c.size.empty()) {
+        EXPECT_EQ(main_.Programs().At(row)->SizeText, c.size);
+      }
       EXPECT_EQ(main_.Programs().At(row)->SizeText.substr(main_.Programs().At(row)->SizeText.size() - 2), "MB");
     }
   }

@@ -328,8 +328,9 @@ widgets::DrawTreeRow TfrmUninstaller::Source::Row(int row) const {
   return info;
 }
 
-void TfrmUninstaller::Source::Paint(int row, HDC dc, const RECT& content, bool selected, bool focused) {
-  owner_.PaintRow(row, dc, content, selected || focused);
+void TfrmUninstaller::Source::Paint(int row, HDC dc, const RECT& content, bool selected, bool /*focused*/) {
+  // The focused row is the selected one; the list's own focus does not matter.
+  owner_.PaintRow(row, dc, content, selected);
 }
 
 void TfrmUninstaller::Source::ContextMenu(int /*row*/, POINT screen) { owner_.PopupMenu1.Popup(owner_, screen); }
@@ -437,7 +438,11 @@ void TfrmUninstaller::PlaceRowControls() {
   const RECT row = vTree1.ContentRect(selected_);
   const int split = row.right - Scale(kColumn1);
   if (entry->HasSupportInfo) {
-    RzURLLabel1.SetBounds(row.left + Scale(28), row.top + h_ + 5, Scale(185), Scale(17));
+    // As wide as designed, or as its text needs in the system's font.
+    const int linkWidth =
+        std::max(Scale(185), widgets::FormTextWidth("Click here for support information.", widgets::FontStyle::Underline) +
+                                 Scale(6));
+    RzURLLabel1.SetBounds(row.left + Scale(28), row.top + h_ + 5, linkWidth, Scale(17));
   } else {
     const RECT r = RzURLLabel1.BoundsRect();
     RzURLLabel1.SetBounds(-1000, r.top, r.right - r.left, r.bottom - r.top);

@@ -1,5 +1,7 @@
 #include "uninstaller/win32/supportinfo.h"
 
+#include <algorithm>
+
 #include "foundation/platform.h"
 #include "uninstaller/core/listservices.h"
 #include "uninstaller/win32/main.h"
@@ -39,6 +41,7 @@ bool Tfrmsupportinfo::Create(TfrmUninstaller& main) {
   panelLeft_ = widgets::Scale(8);
   panelTop_ = widgets::Scale(72);
   FormShow(main);
+  FitLabels();
   LayoutBottom();
   return true;
 }
@@ -95,6 +98,19 @@ void Tfrmsupportinfo::AddInfoRow(int step, const std::string& caption, const std
     height = panelTop_ + RowTop + 2 * r + Scale(kBottomPanel);
   }
   if (width != client.cx || height != client.cy) SetClientSize(width, height);
+}
+
+void Tfrmsupportinfo::FitLabels() {
+  // The fixed texts and the names show whole in the system's font.
+  int width = ClientSize().cx;
+  for (widgets::Label* label : {&lbname, &Label1, &lbname2}) {
+    const RECT r = label->BoundsRect();
+    const widgets::FontStyle style = label == &lbname ? widgets::FontStyle::Bold : widgets::FontStyle::Normal;
+    const int needed = widgets::FormTextWidth(label->Text().c_str(), style) + widgets::Scale(2);
+    if (needed > r.right - r.left) label->SetBounds(r.left, r.top, needed, r.bottom - r.top);
+    width = std::max(width, static_cast<int>(r.left) + needed + widgets::Scale(8));
+  }
+  if (width != ClientSize().cx) SetClientSize(width, ClientSize().cy);
 }
 
 void Tfrmsupportinfo::LayoutBottom() {

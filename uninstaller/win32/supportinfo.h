@@ -37,6 +37,7 @@ class Tfrmsupportinfo : public widgets::Form {
  private:
   void FormShow(TfrmUninstaller& main);
   void AddInfoRow(int step, const std::string& caption, const std::string& value, const std::string& link);
+  void FitLabels();
   void LayoutBottom();
 
   std::vector<Row> rows_;

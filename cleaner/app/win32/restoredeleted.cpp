@@ -59,6 +59,8 @@ void TfrmRestore::FormCreate() {
   }
   ListView1.EndUpdate();
   FitSizeColumn();
+  // The newest backup is the one a user most often wants back.
+  if (!names_.empty()) ListView1.Select(0);
 }
 
 std::string TfrmRestore::BackupNameOf(int row) const {
