@@ -19,4 +19,14 @@ std::vector<std::string> SplitLines(std::string_view text);
 // written or a line has no form in the code page (nothing is written as "?").
 [[nodiscard]] bool SaveTextLines(const std::string& path, const std::vector<std::string>& lines);
 
+// For reports meant to be read, not read back: a character the code page
+// cannot hold is written as "?", as the system's conversion does with its
+// default character. False when the file cannot be written.
+[[nodiscard]] bool SaveReportLines(const std::string& path, const std::vector<std::string>& lines);
+
+// A file name chosen in a save dialog with `extension` (".txt") appended
+// unless its own extension already is that one, in any letter case:
+// "report.log" -> "report.log.txt", "x.TxT" stays.
+std::string WithExtension(const std::string& chosen, const std::string& extension);
+
 }  // namespace found

@@ -2,6 +2,7 @@
 
 #include "foundation/registry.h"
 #include "foundation/text.h"
+#include "foundation/textfile.h"
 #include "uninstaller/core/lettercase.h"
 
 namespace uninst {
@@ -115,12 +116,7 @@ std::vector<std::string> ExportListLines(const ProgramList& list, const std::str
   return lines;
 }
 
-std::string ExportFileName(const std::string& chosen) {
-  // The extension starts at the last dot of the last path component.
-  const size_t dot = chosen.find_last_of(".\\/:");
-  const bool hasTxt = dot != std::string::npos && chosen[dot] == '.' && UpperLatin(chosen.substr(dot)) == ".TXT";
-  return hasTxt ? chosen : chosen + ".txt";
-}
+std::string ExportFileName(const std::string& chosen) { return found::WithExtension(chosen, ".txt"); }
 
 bool IsLinkText(const std::string& text) {
   const std::string upper = UpperLatin(text);

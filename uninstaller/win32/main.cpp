@@ -9,6 +9,7 @@
 
 #include "foundation/backends/win32/wide.h"
 #include "foundation/platform.h"
+#include "foundation/textfile.h"
 #include "uninstaller/core/listservices.h"
 #include "uninstaller/win32/find.h"
 #include "uninstaller/win32/resources.h"
@@ -583,10 +584,8 @@ void TfrmUninstaller::actExportListExecute() {
   exportName_ = ExportFileName(*chosen);
   found::Locale& locale = *found::CurrentPlatform().locale;
   const std::vector<std::string> lines = ExportListLines(programList_, locale.ShortDate(locale.Now()));
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  const std::optional<std::string> ansi = found::CurrentPlatform().codePage->ToAnsi(text);
-  if (!ansi || !found::CurrentPlatform().files->WriteFileReplace(exportName_, *ansi)) {
+  // A name the code page cannot hold must not cost the user the whole list.
+  if (!found::SaveReportLines(exportName_, lines)) {
     widgets::ShowException(std::runtime_error("Cannot create file \"" + exportName_ + "\"."));
     return;
   }
