@@ -22,6 +22,7 @@
 #include "foundation/datetime.h"
 #include "foundation/globals.h"
 #include "foundation/registry.h"
+#include "xp_machine.h"
 #include "foundation/thread.h"
 #include "uninstaller/core/resultdata.h"
 
@@ -119,37 +120,12 @@ class UninstFixture : public ::testing::Test {
     sandbox_.Install();
     found::CurrentPlatform().registry = &registry_;
     found::CurrentPlatform().files = &files_;
-    sandbox_.system.SetVersion({5, 1, 2});
-    SetEnv("windir", "C:\\WINDOWS");
-    SetEnv("ProgramFiles", "C:\\Program Files");
-    SetEnv("CommonProgramFiles", "C:\\Program Files\\Common Files");
-    SetEnv("APPDATA", "C:\\Documents and Settings\\user\\Application Data");
-    SetEnv("TEMP", "C:\\Documents and Settings\\user\\Local Settings\\Temp");
-    SetEnv("ALLUSERSPROFILE", "C:\\Documents and Settings\\All Users");
-    SetEnv("USERPROFILE", "C:\\Documents and Settings\\user");
-    SetEnv("Path", "C:\\WINDOWS\\system32;C:\\WINDOWS");
-    sandbox_.system.SetSystemDirectory("C:\\WINDOWS\\system32");
-    for (const char* dir :
-         {"C:\\WINDOWS\\system32", "C:\\Program Files\\Common Files",
-          "C:\\Documents and Settings\\user\\Application Data",
-          "C:\\Documents and Settings\\user\\Local Settings\\Temp", "C:\\Documents and Settings\\All Users"}) {
-      MakeFolder(dir);
-    }
-    found::InitGlobalVars();
+    testmachine::SetUpXpMachine(sandbox_);
   }
 
   void SetEnv(const std::string& name, const std::string& value) { sandbox_.system.SetEnvironment(name, value); }
 
-  void MakeFolder(const std::string& path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-      const size_t end = path.find('\\', start);
-      const std::string partial = path.substr(0, end == std::string::npos ? path.size() : end);
-      if (partial.size() > 2) (void)sandbox_.files.CreateFolder(partial);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
+  void MakeFolder(const std::string& path) { testmachine::MakeFolder(sandbox_.files, path); }
   void MakeFile(const std::string& path, size_t bytes = 1) {
     MakeFolder(path.substr(0, path.rfind('\\')));
     ASSERT_TRUE(sandbox_.files.WriteFileReplace(path, std::string(bytes, 'x'))) << path;
