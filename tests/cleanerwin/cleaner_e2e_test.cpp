@@ -48,13 +48,15 @@ void Collect(found::TRegistry& reg, const std::string& path, Snapshot& out) {
   for (const auto& sub : subkeys) Collect(reg, path + "\\" + sub, out);
 }
 
+// The user's software and every class id: all that the planted problems
+// touch, and a wide margin around them for what a repair must leave alone.
 Snapshot Take() {
   Snapshot s;
   found::TRegistry reg;
   reg.SetRootKey(found::kHkeyCurrentUser);
-  Collect(reg, kRun, s);
+  Collect(reg, "\\Software", s);
   reg.SetRootKey(found::kHkeyClassesRoot);
-  Collect(reg, kClass, s);
+  Collect(reg, "\\CLSID", s);
   return s;
 }
 
@@ -296,7 +298,8 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   // The registry changed exactly so.
   Snapshot expected = before;
   for (auto it = expected.begin(); it != expected.end();) {
-    const bool gone = it->first == std::string(kRun) + "|" + kFirst || it->first.rfind(kClass, 0) == 0;
+    const bool gone = found::SameText(it->first, std::string(kRun) + "|" + kFirst) ||
+                      found::UpperCase(it->first).rfind(found::UpperCase(kClass), 0) == 0;
     it = gone ? expected.erase(it) : std::next(it);
   }
   EXPECT_EQ(Take(), expected);
