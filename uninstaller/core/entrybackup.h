@@ -1,0 +1,110 @@
+// Keeping uninstall entries safe: registry-editor copies of single entries
+// in the Backups folder with their index.ini, the rows of the restore dialog,
+// restoring and deleting such copies, the whole Uninstall key as one file,
+// deleting an entry's key, and the two values the properties dialog edits.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/platform.h"
+#include "foundation/registry.h"
+#include "uninstaller/core/resultdata.h"
+
+namespace uninst {
+
+// AppDataDir + "Quorvell\Tidewell\Backups\".
+std::string BackupFolder();
+
+// A moment as a backup is named: general format, 15 significant digits, the
+// decimal separator replaced by the user's.
+std::string StampText(double moment, const std::string& decimalSeparator);
+
+// The next stamp after `moment` that prints differently: the smallest step
+// the 15 significant digits can show.
+double NextStampMoment(double moment, const std::string& decimalSeparator);
+
+// Exports the entry's key (subkeys included) to BackupFolder() + stamp and
+// records "DisplyName" in the section stamp of index.ini. The stamp is the
+// clock's, moved on past any stamp already in use, so two backups within one
+// clock tick never share a file. True when the section and the file were
+// written; a key that cannot be exported leaves the section and no file.
+bool BackupEntry(const TResultData& entry);
+bool BackupEntry(const std::string& keyName, const std::string& programName);
+
+// The stamp a backup name stands for, read with the user's decimal separator,
+// then with "." or ","; nullopt when it is no plain number or no day of the
+// years 1 to 9999.
+std::optional<double> ReadBackupStamp(const std::string& name, const std::string& decimalSeparator);
+
+// Short date and long time of a stamp, the time left out at exactly midnight;
+// a name that is no stamp is shown as it stands.
+std::string BackupDateText(const std::string& stamp, found::Locale& locale);
+
+struct RestoreRow {
+  std::string caption;   // "DisplyName" of the section
+  std::string dateText;  // the "Backup Date" column
+  std::string stamp;     // the section and file name
+  bool operator==(const RestoreRow&) const = default;
+};
+
+// One row per section of `folder` + "index.ini", sorted by stamp as text,
+// case-insensitive, descending: newest first.
+std::vector<RestoreRow> ListEntryBackups(const std::string& folder);
+
+// Deletes the backup file (one already gone is fine), then the section; true
+// when index.ini no longer has it.
+bool DeleteEntryBackup(const std::string& folder, const std::string& stamp);
+
+// Imports the backup file; false when it is missing (the import tells the
+// user). Raises as the import does on a malformed number or a refused write.
+bool RestoreEntryBackup(const std::string& folder, const std::string& stamp);
+
+// The file "Backup Uninstall Info" writes: the chosen name, with ".reg"
+// appended unless its extension already is ".reg" in any case.
+std::string BackupAllFileName(const std::string& chosen);
+
+// The whole Uninstall key, every entry with its subkeys, as registry-editor
+// text; false when nothing was written.
+bool ExportAll(const std::string& fileName);
+
+// Imports a registry-editor file; false when it is missing (the user is told).
+bool ImportAll(const std::string& fileName);
+
+// Deletes the entry's key with its subkeys; true when it is gone afterwards.
+// An empty key name is refused: it would name the Uninstall key itself.
+bool DeleteEntryKey(const std::string& keyName);
+
+// The entry's key opened for the properties dialog, without creating it; the
+// registry object has no open key when the key is missing.
+std::unique_ptr<found::TRegistry> OpenEntryForEdit(const std::string& keyName);
+
+struct EntryProperties {
+  std::string displayName;
+  std::string uninstallString;
+};
+// "DisplayName" and "UninstallString" as the registry holds them now.
+EntryProperties ReadEntryProperties(found::TRegistry& key);
+// Writes both values trimmed, as strings, name first. Raises
+// found::ERegistryException when the key is not open or a write is refused.
+void WriteEntryProperties(found::TRegistry& key, const std::string& displayName, const std::string& uninstallString);
+
+// One listed entry whose uninstall command names nothing that exists.
+struct AutofixRow {
+  std::string name;      // ProgramName
+  std::string command;   // UninstallCommand
+  std::string keyName;
+  int position = -1;     // in the ProgramList it came from
+  bool operator==(const AutofixRow&) const = default;
+};
+
+// The entries, in list order, whose command fails CommandLineTargetExists.
+std::vector<AutofixRow> InvalidEntries(const ProgramList& list);
+
+// Backs every row up first when `backup` is set, then deletes the keys; a
+// row whose backup was not written keeps its key. The key names deleted.
+std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& rows, bool backup);
+
+}  // namespace uninst

@@ -1,0 +1,83 @@
+#include "uninstaller/win32/entrycommands.h"
+
+#include <optional>
+#include <string>
+
+#include "uninstaller/core/entrybackup.h"
+#include "uninstaller/win32/autofix.h"
+#include "uninstaller/win32/modifyentry.h"
+#include "uninstaller/win32/restoredeleted.h"
+#include "widgets/dialogs.h"
+
+namespace uninst {
+
+namespace {
+constexpr const char* kRegFilter = "Registry files(*.reg)|*.reg";
+}  // namespace
+
+void BackupEntryCommand(const TResultData* entry) {
+  if (entry) (void)BackupEntry(*entry);
+}
+
+bool RemoveEntryCommand(const TResultData* entry) {
+  if (!entry) return false;
+  const std::string question =
+      "Are you sure you want to remove " + entry->ProgramName + " from the installed programs list?";
+  if (widgets::MessageDlg(question, widgets::MsgDlgType::Confirmation, widgets::MsgDlgButtons::OkCancel) !=
+      widgets::ModalResult::Ok) {
+    return false;
+  }
+  return DeleteEntryKey(entry->KeyName);
+}
+
+bool RestoreRemovedCommand(widgets::Form& owner) {
+  TfrmRestore dialog;
+  if (!dialog.Create(&owner)) return false;
+  return dialog.ShowModal() == widgets::ModalResult::Ok;
+}
+
+void BackupAllCommand() {
+  widgets::FileDialogOptions options;
+  options.filter = kRegFilter;
+  options.overwritePrompt = true;
+  const std::optional<std::string> chosen = widgets::SaveFileDialog(options);
+  if (!chosen) return;
+  const std::string file = BackupAllFileName(*chosen);
+  (void)ExportAll(file);
+  widgets::MessageDlg("Uninstall information saved to: " + file, widgets::MsgDlgType::Information,
+                      widgets::MsgDlgButtons::Ok);
+}
+
+bool RestoreAllCommand() {
+  widgets::FileDialogOptions options;
+  options.filter = kRegFilter;
+  options.overwritePrompt = false;
+  const std::optional<std::string> chosen = widgets::OpenFileDialog(options);
+  if (!chosen) return false;
+  // A missing file is reported by the import; the message follows anyway.
+  (void)ImportAll(*chosen);
+  widgets::MessageDlg("Uninstall information restored from " + *chosen, widgets::MsgDlgType::Information,
+                      widgets::MsgDlgButtons::Ok);
+  return true;
+}
+
+bool AutofixCommand(widgets::Form& owner, const ProgramList& list) {
+  std::vector<AutofixRow> rows = InvalidEntries(list);
+  if (rows.empty()) {
+    widgets::MessageDlg("All programs installed on your system are OK,no invalid entries found.",
+                        widgets::MsgDlgType::Information, widgets::MsgDlgButtons::Ok);
+    return false;
+  }
+  TfrmAutofix dialog;
+  if (!dialog.Create(&owner, std::move(rows))) return false;
+  return dialog.ShowModal() == widgets::ModalResult::Ok;
+}
+
+bool ModifyCommand(widgets::Form& owner, TResultData* entry) {
+  if (!entry) return false;
+  TfrmModify dialog;
+  if (!dialog.Create(&owner, *entry)) return false;
+  return dialog.ShowModal() == widgets::ModalResult::Ok;
+}
+
+}  // namespace uninst
