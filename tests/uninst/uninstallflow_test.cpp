@@ -1,0 +1,465 @@
+// The uninstall and change workflows on the sandbox: the Windows Installer
+// rewrite, judging a program gone, the error and folder forms, the folder
+// kept for the next start, and protected folders.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/registry.h"
+#include "uninst/uninst_fixture.h"
+#include "uninstaller/core/uninstallflow.h"
+
+namespace {
+
+using uninst::ProgramList;
+using uninst::TResultData;
+
+constexpr const char* kFolder = "C:\\Program Files\\Foo\\";
+constexpr const char* kUninstaller = "\"C:\\Program Files\\Foo\\uninst.exe\"";
+
+// Records what the workflow asked and answers as told.
+class FakeHost : public uninst::UninstallHost {
+ public:
+  bool confirmAnswer = true;
+  bool removeEntryAnswer = false;
+  bool backupBox = true;
+  bool deleteFolderAnswer = false;
+  bool removeLaterAnswer = false;
+  bool backupResult = true;
+  // Whether the entry's key existed when the backup was asked for.
+  std::function<void(const TResultData&)> onBackup;
+
+  std::vector<std::string> calls;
+  std::string folderShown, shortcutFolder, findProgramCommand;
+
+  bool ConfirmMsiRemove(const std::string& text) override {
+    calls.push_back("confirm:" + text);
+    return confirmAnswer;
+  }
+  bool AskRemoveEntry(const std::string& programName, bool& backup) override {
+    calls.push_back("error form:" + programName);
+    backup = backupBox;
+    return removeEntryAnswer;
+  }
+  bool AskDeleteFolder(const std::string& programName, const std::string& folder) override {
+    calls.push_back("folder form:" + programName);
+    folderShown = folder;
+    return deleteFolderAnswer;
+  }
+  bool AskRemoveLater(const std::string& text) override {
+    calls.push_back("later:" + text);
+    return removeLaterAnswer;
+  }
+  void ShowFindProgram(const std::string& programName, const std::string& command) override {
+    calls.push_back("find program:" + programName);
+    findProgramCommand = command;
+  }
+  bool BackupEntry(const TResultData& entry) override {
+    calls.push_back("backup:" + entry.KeyName);
+    if (onBackup) onBackup(entry);
+    return backupResult;
+  }
+  void DropEntry(int position) override { calls.push_back("drop:" + std::to_string(position)); }
+  void Refresh() override { calls.push_back("refresh"); }
+  void Pause(int milliseconds) override { calls.push_back("pause:" + std::to_string(milliseconds)); }
+  void ProcessMessages() override {}
+  void StartShortcutCleanup(const std::string& folder) override {
+    calls.push_back("shortcuts");
+    shortcutFolder = folder;
+  }
+  bool Called(const std::string& prefix) const {
+    for (const std::string& c : calls) {
+      if (c.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+};
+
+class UninstallFlow : public uninsttest::UninstFixture {
+ protected:
+  void SetUp() override {
+    UninstFixture::SetUp();
+    MakeFolder("C:\\Program Files\\Other");
+  }
+
+  // The entry "Foo" at position 1 (after "Aaa") with its key.
+  void AddFoo(const std::string& command = kUninstaller, int modifyMode = 3, const std::string& folder = kFolder) {
+    list_.Append(uninsttest::Entry("Aaa"));
+    MakeProgram("Foo", "Foo Program", command);
+    auto e = uninsttest::Entry("Foo Program", 0, "Foo");
+    e->UninstallCommand = command;
+    e->ModifyMode = modifyMode;
+    e->InstallFolder = folder;
+    list_.Append(std::move(e));
+  }
+  void OnRun(const std::string& command, std::function<void()> effect, std::uint32_t exitCode = 0) {
+    sandbox_.processes.Register(command, [effect, exitCode]() -> std::optional<std::uint32_t> {
+      if (effect) effect();
+      return exitCode;
+    });
+  }
+  bool KeyExists(const std::string& keyName) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    return reg.KeyExists(uninst::EntryKeyPath(keyName));
+  }
+  void DeleteKey(const std::string& keyName) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.DeleteKey(uninst::EntryKeyPath(keyName)));
+  }
+  void DeleteDisplayName(const std::string& keyName) {
+    auto reg = OpenEntry(keyName);
+    ASSERT_TRUE(reg->DeleteValue("DisplayName"));
+  }
+  std::vector<std::string> Runs() {
+    std::vector<std::string> out;
+    for (const auto& r : sandbox_.processes.runs()) out.push_back(r.commandLine);
+    return out;
+  }
+  // The stored "RemoveDir"; nullopt when the value is missing.
+  std::optional<std::string> Pending() {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    if (!reg.OpenKey(uninst::kPendingKey, false) || !reg.ValueExists(uninst::kPendingValue)) return std::nullopt;
+    return reg.ReadString(uninst::kPendingValue);
+  }
+  void SetPending(const std::string& folder) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+    reg.WriteString(uninst::kPendingValue, folder);
+  }
+  bool FolderExists(const std::string& path) { return sandbox_.files.DirectoryExists(path); }
+
+  ProgramList list_;
+  FakeHost host_;
+};
+
+TEST(MsiRemoveCommand, RewritesOnlyAWindowsInstallerInstallCommand) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"as written", "MsiExec.exe /I{C0BA17E5-0000}", "MSIexec.exe /x{C0BA17E5-0000} /qb"},
+      {"any case, blanks around", "  msiexec.exe /i{ABC} ", "MSIexec.exe /x{ABC} /qb"},
+      {"already a remove command", "MsiExec.exe /X{ABC}", std::nullopt},
+      {"another program", "\"C:\\Program Files\\Foo\\uninst.exe\"", std::nullopt},
+      {"with a path", "C:\\WINDOWS\\system32\\MsiExec.exe /I{ABC}", std::nullopt},
+      {"too short", "MsiExec.exe /", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uninst::MsiRemoveCommand(c.command), c.expected) << c.name;
+  }
+}
+
+TEST_F(UninstallFlow, WindowsInstallerCommandOfModeTwoIsRewrittenAfterConfirmation) {
+  const std::string msi = "MsiExec.exe /I{C0DE}";
+  AddFoo(msi, 2, "");
+  OnRun("MSIexec.exe /x{C0DE} /qb", [this] { DeleteKey("Foo"); });
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_EQ(Runs(), std::vector<std::string>{"MSIexec.exe /x{C0DE} /qb"});
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{
+                             "confirm:Are you sure you want to remove Foo Program from your computer?", "pause:1000",
+                             "drop:1"}));
+  EXPECT_EQ(sandbox_.processes.runs().at(0).showCommand, uninst::kShowNormal);
+}
+
+TEST_F(UninstallFlow, CancellingTheWindowsInstallerConfirmationRunsNothing) {
+  AddFoo("MsiExec.exe /I{C0DE}", 2, "");
+  host_.confirmAnswer = false;
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_TRUE(KeyExists("Foo"));
+  EXPECT_FALSE(host_.Called("drop"));
+  EXPECT_FALSE(host_.Called("error form"));
+}
+
+TEST_F(UninstallFlow, WindowsInstallerCommandOfModeOneRunsAsStoredWithoutQuestion) {
+  AddFoo("MsiExec.exe /I{C0DE}", 1, "");
+  OnRun("MsiExec.exe /I{C0DE}", [this] { DeleteKey("Foo"); });
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_EQ(Runs(), std::vector<std::string>{"MsiExec.exe /I{C0DE}"});
+  EXPECT_FALSE(host_.Called("confirm"));
+  EXPECT_TRUE(host_.Called("drop:1"));
+}
+
+TEST_F(UninstallFlow, WhatTheUninstallerLeftDecidesWhetherTheProgramIsGone) {
+  struct Case {
+    const char* name;
+    std::function<void()> uninstaller;
+    std::uint32_t exitCode;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"key deleted", [this] { DeleteKey("Foo"); }, 0, true},
+      {"only the display name removed", [this] { DeleteDisplayName("Foo"); }, 0, true},
+      {"key intact (cancelled)", [] {}, 0, false},
+      {"key intact, failure code", [] {}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    host_ = FakeHost();
+    sandbox_.processes.Register(kUninstaller, [&c]() -> std::optional<std::uint32_t> {
+      c.uninstaller();
+      return c.exitCode;
+    });
+    AddFoo(kUninstaller, 3, "");
+    EXPECT_EQ(uninst::ProgramGone("Foo"), false);
+    uninst::UninstallEntry(list_, 1, host_);
+    EXPECT_EQ(uninst::ProgramGone("Foo"), c.gone);
+    EXPECT_EQ(KeyExists("Foo"), !c.gone) << "the whole key goes with the program";
+    EXPECT_EQ(host_.Called("drop:1"), c.gone);
+    EXPECT_FALSE(host_.Called("error form")) << "no message either way";
+  }
+}
+
+TEST_F(UninstallFlow, KeyLeftWithoutDisplayNameIsBackedUpBeforeItIsDeleted) {
+  AddFoo(kUninstaller, 3, "");
+  OnRun(kUninstaller, [this] { DeleteDisplayName("Foo"); });
+  bool existedAtBackup = false;
+  host_.onBackup = [&](const TResultData&) { existedAtBackup = KeyExists("Foo"); };
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_TRUE(existedAtBackup);
+  EXPECT_FALSE(KeyExists("Foo"));
+
+  // Without a backup the key stays.
+  list_.Clear();
+  host_ = FakeHost();
+  host_.backupResult = false;
+  AddFoo(kUninstaller, 3, "");
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_TRUE(KeyExists("Foo"));
+  EXPECT_FALSE(host_.Called("drop"));
+}
+
+TEST_F(UninstallFlow, KeyAlreadyGoneRefreshesInsteadOfRunning) {
+  AddFoo();
+  DeleteKey("Foo");
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"refresh"});
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(UninstallFlow, NoSelectedRowDoesNothing) {
+  AddFoo();
+  uninst::UninstallEntry(list_, -1, host_);
+  uninst::ChangeEntry(list_, -1, host_);
+  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(UninstallFlow, MissingUninstallerLeadsToTheErrorForm) {
+  struct Case {
+    const char* name;
+    bool removeEntry;
+    bool backupBox;
+    bool backupResult;
+    std::vector<std::string> calls;
+    bool keyStays;
+  };
+  const Case cases[] = {
+      {"cancel", false, true, true, {"error form:Foo Program"}, true},
+      {"remove with backup", true, true, true, {"error form:Foo Program", "backup:Foo", "drop:1"}, false},
+      {"remove without backup", true, false, true, {"error form:Foo Program", "drop:1"}, false},
+      {"backup failed", true, true, false, {"error form:Foo Program", "backup:Foo"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    host_ = FakeHost();
+    host_.removeEntryAnswer = c.removeEntry;
+    host_.backupBox = c.backupBox;
+    host_.backupResult = c.backupResult;
+    bool existedAtBackup = false;
+    host_.onBackup = [&](const TResultData&) { existedAtBackup = KeyExists("Foo"); };
+    AddFoo("\"C:\\Program Files\\Gone\\uninst.exe\" /S");
+    uninst::UninstallEntry(list_, 1, host_);
+    EXPECT_EQ(host_.calls, c.calls);
+    EXPECT_EQ(KeyExists("Foo"), c.keyStays);
+    if (host_.Called("backup")) {
+      EXPECT_TRUE(existedAtBackup);
+    }
+  }
+}
+
+TEST_F(UninstallFlow, ExitCodeMinusOneCountsAsNotStarted) {
+  AddFoo();
+  OnRun(kUninstaller, nullptr, 0xFFFFFFFFu);
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_TRUE(host_.Called("error form:Foo Program"));
+}
+
+TEST_F(UninstallFlow, LeftoverFolderIsOfferedDeletedAndItsShortcutsCleaned) {
+  MakeFile("C:\\Program Files\\Foo\\data\\user.dat");
+  AddFoo();
+  OnRun(kUninstaller, [this] { DeleteKey("Foo"); });
+  host_.deleteFolderAnswer = true;
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"pause:1000", "folder form:Foo Program", "shortcuts", "drop:1"}));
+  EXPECT_EQ(host_.folderShown, "C:\\Program Files\\Foo\\");
+  EXPECT_EQ(host_.shortcutFolder, kFolder);
+  EXPECT_FALSE(FolderExists("C:\\Program Files\\Foo"));
+  EXPECT_EQ(Pending(), std::nullopt);
+}
+
+TEST_F(UninstallFlow, LeftoverFolderKeptWhenTheUserDeclines) {
+  MakeFile("C:\\Program Files\\Foo\\data\\user.dat");
+  AddFoo();
+  OnRun(kUninstaller, [this] { DeleteKey("Foo"); });
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_TRUE(host_.Called("folder form"));
+  EXPECT_TRUE(FolderExists("C:\\Program Files\\Foo"));
+  EXPECT_TRUE(host_.Called("shortcuts"));
+  EXPECT_TRUE(host_.Called("drop:1"));
+}
+
+TEST_F(UninstallFlow, ProtectedInstallFolderIsNeverOfferedNorCleaned) {
+  for (const std::string folder : {"C:\\Program Files\\", "C:\\", "C:\\WINDOWS\\", "C:\\Documents and Settings\\"}) {
+    SCOPED_TRACE(folder);
+    list_.Clear();
+    host_ = FakeHost();
+    host_.deleteFolderAnswer = true;
+    host_.removeLaterAnswer = true;
+    AddFoo(kUninstaller, 3, folder);
+    OnRun(kUninstaller, [this] { DeleteKey("Foo"); });
+    uninst::UninstallEntry(list_, 1, host_);
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"pause:1000", "drop:1"}));
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_TRUE(FolderExists("C:\\Program Files\\Other"));
+    EXPECT_EQ(Pending(), std::nullopt);
+  }
+}
+
+TEST_F(UninstallFlow, RemoveFolderStates) {
+  const std::string foo = "C:\\Program Files\\Foo\\";
+  struct Case {
+    const char* name;
+    std::string folder;          // given to RemoveFolder
+    std::optional<std::string> pendingBefore;
+    bool inUse;
+    bool answerYes;
+    bool asked;
+    bool folderStays;
+    std::optional<std::string> pendingAfter;
+  };
+  const Case cases[] = {
+      {"deleted, older pending folder forgotten", foo, "C:\\Old\\", false, false, false, false, std::nullopt},
+      {"in use, Yes keeps it for the next start", foo, std::nullopt, true, true, true, true, foo},
+      {"in use, Yes replaces an older one", foo, "C:\\Old\\", true, true, true, true, foo},
+      {"in use, No forgets it", foo, "C:\\Old\\", true, false, true, true, std::nullopt},
+      {"start-up retries the pending folder", "", foo, false, false, false, false, std::nullopt},
+      {"start-up with nothing pending", "", std::nullopt, false, false, false, true, std::nullopt},
+      {"start-up with an empty value", "", "", false, false, false, true, ""},
+      {"pending folder no longer exists", "", "C:\\Missing\\", false, false, false, true, "C:\\Missing\\"},
+      {"start-up, still in use, asked again", "", foo, true, true, true, true, foo},
+      {"protected folder given", "C:\\Program Files\\", "C:\\Old\\", true, true, false, true, "C:\\Old\\"},
+      {"protected folder pending", "", "C:\\Program Files", true, true, false, true, "C:\\Program Files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh folder for each case: a lock cannot be undone.
+    found::SandboxPlatform sandbox;
+    ASSERT_TRUE(sandbox.files.AddDrive('c'));
+    found::SandboxRegistry registry;
+    sandbox.Install();
+    found::CurrentPlatform().registry = &registry;
+    sandbox.system.SetEnvironment("ProgramFiles", "C:\\Program Files");
+    sandbox.system.SetEnvironment("windir", "C:\\WINDOWS");
+    found::InitGlobalVars();
+    ASSERT_TRUE(sandbox.files.CreateFolder("C:\\Program Files"));
+    ASSERT_TRUE(sandbox.files.CreateFolder("C:\\Program Files\\Foo"));
+    ASSERT_TRUE(sandbox.files.WriteFileReplace("C:\\Program Files\\Foo\\a.dat", "x"));
+    if (c.inUse) {
+      ASSERT_TRUE(sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
+    }
+    found::TRegistry reg(registry);
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    if (c.pendingBefore) {
+      ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+      reg.WriteString(uninst::kPendingValue, *c.pendingBefore);
+      reg.CloseKey();
+    }
+    std::vector<std::string> asked;
+    uninst::RemoveFolder(c.folder, [&](const std::string& text) {
+      asked.push_back(text);
+      return c.answerYes;
+    });
+    EXPECT_EQ(!asked.empty(), c.asked);
+    if (!asked.empty()) {
+      EXPECT_EQ(asked[0], "Cannot remove folder " + foo +
+                              " ,It is being used by another person or program.Would you like to remove it at next start?");
+    }
+    EXPECT_EQ(sandbox.files.DirectoryExists("C:\\Program Files\\Foo"), c.folderStays);
+    EXPECT_TRUE(sandbox.files.DirectoryExists("C:\\Program Files"));
+    std::optional<std::string> pending;
+    if (reg.OpenKey(uninst::kPendingKey, false) && reg.ValueExists(uninst::kPendingValue)) {
+      pending = reg.ReadString(uninst::kPendingValue);
+    }
+    EXPECT_EQ(pending, c.pendingAfter);
+    found::CurrentPlatform().registry = &registry_;
+  }
+}
+
+TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
+  struct Case {
+    const char* name;
+    std::string modifyCommand;
+    bool starts;
+    std::vector<std::string> calls;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"runs", "\"C:\\Program Files\\Foo\\foo.exe\" /modify", true, {}, 1},
+      {"cannot start", "\"C:\\Program Files\\Foo\\missing.exe\" /modify", false, {"find program:Foo Program"}, 1},
+      {"no modify command", "", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    host_ = FakeHost();
+    found::SandboxProcesses processes;
+    found::CurrentPlatform().processes = &processes;
+    if (c.starts) {
+      processes.Register(c.modifyCommand, []() -> std::optional<std::uint32_t> { return 0; });
+    }
+    AddFoo(kUninstaller, 2);
+    list_.At(1)->ModifyCommand = c.modifyCommand;
+    uninst::ChangeEntry(list_, 1, host_);
+    EXPECT_EQ(host_.calls, c.calls);
+    EXPECT_EQ(processes.runs().size(), c.runs);
+    if (!c.calls.empty()) {
+      EXPECT_EQ(host_.findProgramCommand, c.modifyCommand);
+    }
+    EXPECT_TRUE(KeyExists("Foo")) << "nothing changes in the registry";
+    found::CurrentPlatform().processes = &sandbox_.processes;
+  }
+}
+
+TEST_F(UninstallFlow, ChangeOnAVanishedKeyRefreshes) {
+  AddFoo(kUninstaller, 2);
+  list_.At(1)->ModifyCommand = "foo.exe";
+  DeleteKey("Foo");
+  uninst::ChangeEntry(list_, 1, host_);
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"refresh"});
+}
+
+TEST(UninstallTexts, AreWordForWord) {
+  EXPECT_EQ(uninst::RemoveEntryErrorText("Foo"),
+            "A error occurred while trying to remove Foo.It may have already been uninstalled.Would you like to "
+            "remove Foo from the installed programs list?");
+  EXPECT_EQ(uninst::RemoveEntryFolderText("C:\\A\\"),
+            "There are still files left in the installation directory \"C:\\A\\\". To be sure not to remove useful "
+            "data files, you can browse the directory by clicking \"Browse the directory\" button.If you are sure "
+            "they are useless,click \"Delete All\" button.");
+  EXPECT_EQ(uninst::FindProgramText("Foo", "x.exe"),
+            "An error occurred while trying to remove Foo.You do not have access to x.exe.\r\nYou can specify the new "
+            "uninstall program below.");
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// "Remove" and "Change" on Wine over the real NSIS programs and handmade
+// entries of the test session: the programs' own uninstallers run (and
+// relaunch themselves from TEMP), the entry leaves the list, a leftover
+// folder is offered and deleted with the shortcuts into it, a missing
+// uninstaller leads to the error form, a protected folder is never offered.
+// Every test puts back what it removed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cleanerwin/gui_driver.h"
+#include "foundation/backends/win32/win32_platform.h"
+#include "foundation/backends/win32/wide.h"
+#include "foundation/functions.h"
+#include "foundation/globals.h"
+#include "foundation/platform.h"
+#include "foundation/registry.h"
+#include "foundation/text.h"
+#include "installers/test_programs.h"
+#include "uninstaller/core/uninstallflow.h"
+#include "uninstaller/win32/main.h"
+#include "uninstaller/win32/uninstallcommands.h"
+#include "widgets/application.h"
+
+namespace {
+
+namespace tp = test_programs;
+using guidriver::Answerer;
+
+std::string TestFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::string file = found::Narrow(std::wstring(path, n));
+  return file.substr(0, file.find_last_of('\\') + 1);
+}
+
+// Runs the NSIS installer of a test program again, silently.
+bool Reinstall(const std::string& program) {
+  return found::RunAndWait("\"" + TestFolder() + "installers\\cobalt-" + program + "-setup.exe\" /S", 1) == 0;
+}
+
+bool KeyExists(const std::string& keyName) {
+  found::TRegistry reg;
+  reg.SetRootKey(found::kHkeyLocalMachine);
+  return reg.KeyExists(uninst::EntryKeyPath(keyName));
+}
+
+bool FileExists(const std::string& path) { return found::CurrentPlatform().files->FileExists(path); }
+bool FolderExists(const std::string& path) { return found::CurrentPlatform().files->DirectoryExists(path); }
+
+// A shell shortcut to `target`, made through the shell's own link object.
+bool MakeShortcut(const std::string& lnk, const std::string& target) {
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link)))) {
+    return false;
+  }
+  IPersistFile* file = nullptr;
+  bool ok = SUCCEEDED(link->SetPath(found::Widen(target).c_str())) &&
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Save(found::Widen(lnk).c_str(), TRUE));
+  if (file) file->Release();
+  link->Release();
+  return ok;
+}
+
+// Answers an NSIS uninstaller of another process as a user would: clicks
+// its first button ("Uninstall", later "Close") whenever it is enabled.
+class NsisClicker {
+ public:
+  explicit NsisClicker(std::string title) : title_(std::move(title)), thread_([this] { Run(); }) {}
+  ~NsisClicker() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Clicked() const { return clicked_.load(); }
+
+ private:
+  struct Search {
+    std::wstring title;
+    HWND found = nullptr;
+  };
+  static BOOL CALLBACK Visit(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    // Our own windows' thread is waiting for the uninstaller: asking them
+    // for their text would wait for it too.
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) return TRUE;
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (std::wstring(text).find(search->title) != std::wstring::npos && GetDlgItem(window, 1)) {
+      search->found = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void Run() {
+    while (!stop_) {
+      Search search{found::Widen(title_)};
+      EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+      if (search.found) {
+        HWND button = GetDlgItem(search.found, 1);
+        if (button && IsWindowEnabled(button)) {
+          PostMessageW(button, BM_CLICK, 0, 0);
+          clicked_ = true;
+        }
+      }
+      Sleep(100);
+    }
+  }
+
+  std::string title_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> clicked_{false};
+  std::thread thread_;
+};
+
+class UninstallWorkflow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    platform_.Install();
+    found::InitGlobalVars();
+    ASSERT_TRUE(main_.Create());
+    main_.OnListingDone = [this] { ++listings_; };
+    main_.Show();
+    ASSERT_TRUE(WaitForListing());
+    ASSERT_EQ(uninst::PendingFolder(), "");
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  bool WaitForListing() {
+    const int before = listings_;
+    return guidriver::PumpUntil([&] { return (listings_ > before || before > 0) && !main_.Listing(); });
+  }
+  void Relist() {
+    const int before = listings_;
+    main_.actRefresh->Execute();
+    ASSERT_TRUE(guidriver::PumpUntil([&] { return listings_ > before && !main_.Listing(); }));
+  }
+  int PositionOf(const std::string& keyName) {
+    for (int i = 0; i < main_.Programs().Count(); ++i) {
+      if (main_.Programs().At(i)->KeyName == keyName) return i;
+    }
+    return -1;
+  }
+  void Select(const std::string& keyName) {
+    const int row = PositionOf(keyName);
+    ASSERT_GE(row, 0) << keyName;
+    main_.SelectRow(row);
+    ASSERT_EQ(main_.SelectedRow(), row);
+  }
+  // "Remove" on the selected row, as the main window runs it.
+  void Remove() {
+    uninst::UninstallWindow window = uninst::UninstallWindowOf(main_, app_.Dispatcher(), [this](const uninst::TResultData& e) {
+      backedUp_.push_back(e.KeyName + (KeyExists(e.KeyName) ? "" : " (key already gone)"));
+      return true;
+    });
+    window.shortcutsCleaned = [this] { ++cleanups_; };
+    uninst::UninstallSelected(window);
+  }
+  std::string Desktop() { return found::GlobalVars.UserProfileDir + "Desktop\\"; }
+
+  widgets::Application app_;
+  found::Win32Platform platform_;
+  uninst::TfrmUninstaller main_{app_.Dispatcher()};
+  int listings_ = 0;
+  int cleanups_ = 0;
+  std::vector<std::string> backedUp_;
+};
+
+TEST_F(UninstallWorkflow, RemoveRunsTheRealUninstallerAndWaitsForItsRelaunchedCopy) {
+  struct Case {
+    const char* program;
+    const char* keyName;
+    const char* displayName;
+    const char* folder;
+  };
+  for (const Case& c : {Case{"editor", tp::editor::kKeyName, tp::editor::kDisplayName, tp::editor::kFolder},
+                        Case{"viewer", tp::viewer::kKeyName, tp::viewer::kDisplayName, tp::viewer::kFolder}}) {
+    SCOPED_TRACE(c.program);
+    ASSERT_TRUE(KeyExists(c.keyName));
+    const int count = main_.Programs().Count();
+    Select(c.keyName);
+    // No leftover: the folder form must not appear (Cancel if it does).
+    Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDCANCEL)}});
+    {
+      NsisClicker clicker(c.displayName);
+      Remove();
+      EXPECT_TRUE(clicker.Clicked()) << "the uninstaller asked and was answered";
+    }
+    // The relaunched copy removed the key before Remove looked.
+    EXPECT_FALSE(KeyExists(c.keyName));
+    EXPECT_EQ(PositionOf(c.keyName), -1) << "left the list";
+    EXPECT_EQ(main_.Programs().Count(), count - 1);
+    EXPECT_FALSE(answers.AllAnswered()) << "no folder was left to offer";
+    EXPECT_FALSE(FolderExists(c.folder));
+    EXPECT_TRUE(backedUp_.empty()) << "nothing of the entry was left to back up";
+    ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
+    cleanups_ = 0;
+    ASSERT_TRUE(Reinstall(c.program));
+    EXPECT_TRUE(KeyExists(c.keyName));
+  }
+}
+
+TEST_F(UninstallWorkflow, LeftoverFolderIsOfferedAndDeletedWithTheShortcutsIntoIt) {
+  namespace lo = tp::leftover;
+  ASSERT_TRUE(FileExists(lo::kLeftoverFile));
+  // More shortcuts in the walked folders: into the folder (deep in the Start
+  // menu), into a folder whose name only begins like it, and an internet shortcut.
+  const std::string startMenu = found::GlobalVars.UserProfileDir + "Start Menu\\programs\\";
+  const std::string deep = startMenu + "Cobalt Flow\\Sub\\";
+  ASSERT_TRUE(found::ForceFolders(deep));
+  const std::string intoFolder = deep + "Leftover Data.LNK";
+  const std::string sibling = startMenu + "Cobalt Flow\\Sibling.lnk";
+  const std::string url = deep + "Leftover Home.url";
+  ASSERT_TRUE(MakeShortcut(intoFolder, std::string(lo::kFolder) + "data\\user.dat"));
+  ASSERT_TRUE(MakeShortcut(sibling, "C:\\Program Files\\Cobalt Test Leftover Two\\x.exe"));
+  ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(
+      url, "[InternetShortcut]\r\nURL=file:///C:/Program%20Files/Cobalt%20Test%20Leftover/leftover.exe\r\n"));
+  const std::string desktopLink = Desktop() + lo::kShortcut;
+  const std::string otherLink = Desktop() + tp::editor::kShortcut;
+  ASSERT_TRUE(FileExists(desktopLink));
+  ASSERT_TRUE(FileExists(otherLink));
+
+  Select(lo::kKeyName);
+  Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDOK)}});
+  {
+    NsisClicker clicker(lo::kDisplayName);
+    Remove();
+  }
+  ASSERT_TRUE(answers.AllAnswered()) << "the leftover folder was offered";
+  EXPECT_NE(answers.Seen().at(0).find(uninst::RemoveEntryFolderText(lo::kFolder)), std::string::npos)
+      << answers.Seen().at(0);
+  EXPECT_FALSE(KeyExists(lo::kKeyName));
+  EXPECT_EQ(PositionOf(lo::kKeyName), -1);
+  EXPECT_FALSE(FolderExists(lo::kFolder)) << "Delete All";
+  EXPECT_EQ(uninst::PendingFolder(), "");
+  ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
+  EXPECT_FALSE(FileExists(desktopLink));
+  EXPECT_FALSE(FileExists(intoFolder));
+  EXPECT_TRUE(FileExists(sibling));
+  EXPECT_TRUE(FileExists(url));
+  EXPECT_TRUE(FileExists(otherLink)) << "another program's shortcut";
+
+  (void)found::DeletePath(found::GlobalVars.UserProfileDir + "Start Menu", false);
+  ASSERT_TRUE(Reinstall("leftover"));
+  EXPECT_TRUE(FileExists(lo::kLeftoverFile));
+}
+
+TEST_F(UninstallWorkflow, MissingUninstallerLeadsToTheErrorForm) {
+  namespace gone = tp::gone;
+  Select(gone::kKeyName);
+  {
+    Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDCANCEL)}});
+    Remove();
+    ASSERT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(answers.Seen().at(0).find(uninst::RemoveEntryErrorText(gone::kDisplayName)) != std::string::npos, true)
+        << answers.Seen().at(0);
+  }
+  EXPECT_TRUE(KeyExists(gone::kKeyName)) << "Cancel changes nothing";
+  EXPECT_GE(PositionOf(gone::kKeyName), 0);
+  EXPECT_TRUE(backedUp_.empty());
+
+  Select(gone::kKeyName);
+  {
+    Answerer answers({{"TfrmRemoveEntry", "", [](HWND form) {
+                         EXPECT_EQ(SendMessageW(guidriver::FindChild(form, "Button", "Backup this entry before deleting."),
+                                                BM_GETCHECK, 0, 0),
+                                   BST_CHECKED);
+                         EXPECT_FALSE(IsWindowVisible(guidriver::FindChild(form, "Button", "Browse the directory")));
+                         guidriver::Press(IDOK)(form);
+                       }}});
+    Remove();
+    ASSERT_TRUE(answers.AllAnswered());
+  }
+  EXPECT_EQ(backedUp_, std::vector<std::string>{gone::kKeyName}) << "backed up before the key went";
+  EXPECT_FALSE(KeyExists(gone::kKeyName));
+  EXPECT_EQ(PositionOf(gone::kKeyName), -1);
+
+  found::TRegistry reg;
+  reg.SetRootKey(found::kHkeyLocalMachine);
+  ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(gone::kKeyName), true));
+  reg.WriteString("DisplayName", gone::kDisplayName);
+  reg.WriteString("UninstallString", gone::kUninstallString);
+}
+
+TEST_F(UninstallWorkflow, ChangeRunsTheModifyCommandOrOffersAnotherProgram) {
+  const std::string marker = found::GlobalVars.TempDir + tp::kModifyMarker;
+  (void)found::CurrentPlatform().files->DeleteOneFile(marker);
+  Select(tp::viewer::kKeyName);
+  uninst::ChangeSelected(uninst::UninstallWindowOf(main_, app_.Dispatcher(), nullptr));
+  EXPECT_TRUE(FileExists(marker)) << "the modify command ran and was waited for";
+  EXPECT_TRUE(KeyExists(tp::viewer::kKeyName));
+  EXPECT_GE(PositionOf(tp::viewer::kKeyName), 0);
+  (void)found::CurrentPlatform().files->DeleteOneFile(marker);
+
+  const std::string key = "CobaltTestMissingModify";
+  const std::string command = "\"C:\\Program Files\\Cobalt Gone\\modify.exe\" /modify";
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(key), true));
+    reg.WriteString("DisplayName", "Cobalt Missing Modify Test");
+    reg.WriteString("UninstallString", command);
+    reg.WriteString("ModifyPath", command);
+  }
+  Relist();
+  Select(key);
+  RECT placed{};
+  Answerer answers({{"Tfrmfindprogram", "", [&](HWND form) {
+                       GetWindowRect(form, &placed);
+                       guidriver::Press(IDCANCEL)(form);
+                     }}});
+  uninst::ChangeSelected(uninst::UninstallWindowOf(main_, app_.Dispatcher(), nullptr));
+  ASSERT_TRUE(answers.AllAnswered());
+  EXPECT_NE(answers.Seen().at(0).find(uninst::FindProgramText("Cobalt Missing Modify Test", command)), std::string::npos)
+      << answers.Seen().at(0);
+  const RECT frame = main_.BoundsRect();
+  EXPECT_EQ(placed.left, frame.left);
+  EXPECT_EQ(placed.top, frame.top + 20);
+  EXPECT_TRUE(KeyExists(key)) << "nothing changes";
+  found::TRegistry reg;
+  reg.SetRootKey(found::kHkeyLocalMachine);
+  EXPECT_TRUE(reg.DeleteKey(uninst::EntryKeyPath(key)));
+}
+
+TEST_F(UninstallWorkflow, ProtectedInstallFolderIsNeverOffered) {
+  const std::string key = "CobaltTestProtectedFolder";
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(key), true));
+    reg.WriteString("DisplayName", "Cobalt Protected Test");
+    reg.WriteString("UninstallString", "\"C:\\Program Files\\Cobalt No Name\\noname.exe\" /uninstall " + key);
+    reg.WriteString("InstallLocation", found::GlobalVars.ProgramFilesDir);
+  }
+  Relist();
+  Select(key);
+  ASSERT_TRUE(found::IsProtectedFolder(main_.Programs().At(main_.SelectedRow())->InstallFolder));
+  const std::string otherLink = Desktop() + tp::editor::kShortcut;
+  Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDOK)}, {"#32770", "", guidriver::Press(IDYES)}});
+  Remove();
+  EXPECT_FALSE(KeyExists(key)) << "the uninstaller ran";
+  EXPECT_EQ(PositionOf(key), -1);
+  EXPECT_FALSE(answers.AllAnswered());
+  EXPECT_TRUE(answers.Seen().empty()) << "no form and no question";
+  EXPECT_TRUE(FolderExists(found::GlobalVars.ProgramFilesDir));
+  EXPECT_TRUE(FolderExists(tp::editor::kFolder));
+  EXPECT_EQ(uninst::PendingFolder(), "");
+  guidriver::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(cleanups_, 0) << "no shortcut cleanup for a protected folder";
+  EXPECT_TRUE(FileExists(otherLink));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// TCleanShortcuts: after a program was removed, deletes the shortcut files on
+// the desktops, in the recent documents and in the Start menus of the All
+// Users and the current user's profile that point into its folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/thread.h"
+
+namespace uninst {
+
+// The six folders walked, in order.
+std::vector<std::string> ShortcutFolders();
+
+// Whether a shortcut target lies inside `targetFolder` (subfolders too):
+// after token expansion the target's folder part, with a trailing backslash,
+// starts with the folder with a trailing backslash, letter case ignored. A
+// target naming the folder itself does not count.
+bool TargetInFolder(const std::string& target, const std::string& targetFolder);
+
+// Deletes every ".lnk" file (any case) below the six folders whose target
+// lies in `targetFolder`. Nothing for an empty or protected folder: a
+// protected folder holds other programs, whose shortcuts must stay.
+void CleanShortcuts(const std::string& targetFolder);
+
+class TCleanShortcuts : public found::TThread {
+ public:
+  // Starts at once and frees itself when done; the creator keeps no reference.
+  TCleanShortcuts(found::GuiDispatcher& gui, const std::string& targetFolder);
+
+  const std::string TargetFolder;
+
+ protected:
+  void Execute() override;
+};
+
+}  // namespace uninst

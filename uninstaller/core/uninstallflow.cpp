@@ -1,0 +1,159 @@
+#include "uninstaller/core/uninstallflow.h"
+
+#include "foundation/functions.h"
+#include "foundation/platform.h"
+#include "foundation/registry.h"
+#include "foundation/text.h"
+
+namespace uninst {
+
+namespace {
+
+constexpr const char* kMsiPrefix = "MSIEXEC.EXE /I";
+
+std::unique_ptr<found::TRegistry> MachineRegistry() {
+  auto reg = std::make_unique<found::TRegistry>();
+  reg->SetRootKey(found::kHkeyLocalMachine);
+  return reg;
+}
+
+// True while the entry's key still has what makes it a program of the list:
+// then it must stay listed, whatever failed.
+bool StillRegistered(const std::string& keyName) {
+  auto reg = MachineRegistry();
+  if (!reg->OpenKeyReadOnly(EntryKeyPath(keyName))) return false;
+  return reg->ValueExists("DisplayName");
+}
+
+}  // namespace
+
+std::string MsiConfirmText(const std::string& programName) {
+  return "Are you sure you want to remove " + programName + " from your computer?";
+}
+
+std::string RemoveEntryErrorText(const std::string& programName) {
+  return "A error occurred while trying to remove " + programName + ".It may have already been uninstalled.Would you like to remove " +
+         programName + " from the installed programs list?";
+}
+
+std::string RemoveEntryFolderText(const std::string& folder) {
+  return "There are still files left in the installation directory \"" + folder +
+         "\". To be sure not to remove useful data files, you can browse the directory" +
+         " by clicking \"Browse the directory\" button.If you are sure they are useless,click" +
+         " \"Delete All\" button.";
+}
+
+std::string FindProgramText(const std::string& programName, const std::string& command) {
+  return "An error occurred while trying to remove " + programName + ".You do not have access to " + command + "." +
+         "\r\n" + "You can specify the new uninstall program below.";
+}
+
+std::string RemoveFolderQuestion(const std::string& folder) {
+  return "Cannot remove folder " + folder + " ,It is being used by " + "another person or program.Would you like to remove " +
+         "it at next start?";
+}
+
+std::optional<std::string> MsiRemoveCommand(const std::string& uninstallCommand) {
+  const std::string c = found::Trim(uninstallCommand);
+  if (c.size() < 14 || found::UpperCase(c.substr(0, 14)) != kMsiPrefix) return std::nullopt;
+  return "MSIexec.exe /x" + c.substr(14) + " /qb";
+}
+
+bool EntryKeyExists(const std::string& keyName) { return MachineRegistry()->KeyExists(EntryKeyPath(keyName)); }
+
+bool ProgramGone(const std::string& keyName) {
+  auto reg = MachineRegistry();
+  if (!reg->OpenKey(EntryKeyPath(keyName), false)) return true;
+  return !reg->ValueExists("DisplayName");
+}
+
+void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host) {
+  const TResultData* selected = programs.At(position);
+  if (!selected) return;
+  // The record may go with a refresh while a command runs; keep what is needed.
+  const TResultData e = *selected;
+  if (!EntryKeyExists(e.KeyName)) {
+    host.Refresh();
+    return;
+  }
+  const std::string folder = e.InstallFolder;
+
+  int r = -1;
+  if (e.ModifyMode == 2) {
+    if (const std::optional<std::string> msi = MsiRemoveCommand(e.UninstallCommand)) {
+      r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName)) ? found::RunAndWait(*msi, kShowNormal) : 1;
+    }
+  }
+  // The program's own uninstaller asks its own questions.
+  if (r == -1) r = found::RunAndWait(e.UninstallCommand, kShowNormal);
+
+  if (r == -1) {
+    bool backup = true;
+    if (!host.AskRemoveEntry(e.ProgramName, backup)) return;
+    // Nothing is deleted that was meant to be backed up and was not.
+    if (backup && !host.BackupEntry(e)) return;
+    (void)MachineRegistry()->DeleteKey(EntryKeyPath(e.KeyName));
+    if (StillRegistered(e.KeyName)) return;
+    host.DropEntry(position);
+    return;
+  }
+
+  if (!ProgramGone(e.KeyName)) return;
+
+  // Values the uninstaller left in its key are backed up before they go.
+  if (EntryKeyExists(e.KeyName) && !host.BackupEntry(e)) return;
+  (void)MachineRegistry()->DeleteKey(EntryKeyPath(e.KeyName));
+  host.Pause(1000);
+  const bool protectedFolder = !folder.empty() && found::IsProtectedFolder(folder);
+  if (!folder.empty() && !protectedFolder && found::CurrentPlatform().files->DirectoryExists(folder)) {
+    const std::string longFolder = found::GetLongPath(folder);
+    if (host.AskDeleteFolder(e.ProgramName, longFolder)) {
+      RemoveFolder(longFolder, [&host](const std::string& text) { return host.AskRemoveLater(text); });
+    }
+  }
+  host.ProcessMessages();
+  if (!folder.empty() && !protectedFolder) host.StartShortcutCleanup(folder);
+  host.DropEntry(position);
+}
+
+void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host) {
+  const TResultData* selected = programs.At(position);
+  if (!selected) return;
+  const TResultData e = *selected;
+  if (!EntryKeyExists(e.KeyName)) {
+    host.Refresh();
+    return;
+  }
+  if (e.ModifyCommand.empty()) return;
+  if (found::RunAndWait(e.ModifyCommand, kShowNormal) == -1) host.ShowFindProgram(e.ProgramName, e.ModifyCommand);
+}
+
+std::string PendingFolder() {
+  auto reg = std::make_unique<found::TRegistry>();
+  reg->SetRootKey(found::kHkeyLocalMachine);
+  if (!reg->OpenKey(kPendingKey, false)) return {};
+  if (!reg->ValueExists(kPendingValue)) return {};
+  return reg->ReadString(kPendingValue);
+}
+
+void RemoveFolder(const std::string& folder, const std::function<bool(const std::string&)>& askLater) {
+  std::string target = folder;
+  if (target.empty()) {
+    target = PendingFolder();
+    if (target.empty()) return;
+  }
+  // A protected folder is never deleted and never kept for later.
+  if (found::IsProtectedFolder(target)) return;
+  if (!found::CurrentPlatform().files->DirectoryExists(target)) return;
+  if (!found::DeletePath(target, false)) {
+    if (askLater(RemoveFolderQuestion(target))) {
+      auto reg = MachineRegistry();
+      if (reg->OpenKey(kPendingKey, true)) reg->WriteString(kPendingValue, target);
+      return;
+    }
+  }
+  auto reg = MachineRegistry();
+  if (reg->OpenKey(kPendingKey, true)) (void)reg->DeleteValue(kPendingValue);
+}
+
+}  // namespace uninst

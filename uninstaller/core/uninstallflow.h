@@ -1,0 +1,79 @@
+// The uninstall and change workflows: run a program's own uninstall or modify
+// command, wait for it, judge from the registry whether the program is gone,
+// and then remove what it left behind (its entry, its folder, its shortcuts).
+// The windows and the main window's list are reached through UninstallHost.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "uninstaller/core/resultdata.h"
+
+namespace uninst {
+
+// The show state every external command is started with (normal).
+inline constexpr int kShowNormal = 1;
+
+// The key and value of a folder whose deletion is retried at the next start.
+inline constexpr const char* kPendingKey = "\\Software\\Quorvell";
+inline constexpr const char* kPendingValue = "RemoveDir";
+
+// The texts of the workflow's windows and questions.
+std::string MsiConfirmText(const std::string& programName);
+std::string RemoveEntryErrorText(const std::string& programName);
+std::string RemoveEntryFolderText(const std::string& folder);
+std::string FindProgramText(const std::string& programName, const std::string& command);
+std::string RemoveFolderQuestion(const std::string& folder);
+
+// The Windows Installer remove command for an uninstall command of the form
+// "MsiExec.exe /I<product>" (any case, blanks around it ignored):
+// "MSIexec.exe /x<product> /qb". nullopt for any other command.
+std::optional<std::string> MsiRemoveCommand(const std::string& uninstallCommand);
+
+// Whether the entry's key exists below the Uninstall key.
+bool EntryKeyExists(const std::string& keyName);
+// The program is gone: its key cannot be opened or has no "DisplayName".
+bool ProgramGone(const std::string& keyName);
+
+// What the workflows ask of the windows. Every call runs on the GUI thread.
+class UninstallHost {
+ public:
+  virtual ~UninstallHost() = default;
+  // "Are you sure ..." (OK and Cancel); true for OK.
+  virtual bool ConfirmMsiRemove(const std::string& text) = 0;
+  // The error form of TfrmRemoveEntry; true for "Remove Entry", with the
+  // state of the backup box.
+  virtual bool AskRemoveEntry(const std::string& programName, bool& backup) = 0;
+  // The folder form of TfrmRemoveEntry; true for "Delete All".
+  virtual bool AskDeleteFolder(const std::string& programName, const std::string& folder) = 0;
+  // The question of a folder in use (Yes and No); true for Yes.
+  virtual bool AskRemoveLater(const std::string& text) = 0;
+  // Tfrmfindprogram for a modify command that cannot be started.
+  virtual void ShowFindProgram(const std::string& programName, const std::string& command) = 0;
+  // Writes a backup of the entry's key; false when none could be written.
+  virtual bool BackupEntry(const TResultData& entry) = 0;
+  virtual void DropEntry(int position) = 0;
+  virtual void Refresh() = 0;
+  virtual void Pause(int milliseconds) = 0;
+  virtual void ProcessMessages() = 0;
+  // Starts the shortcut cleanup worker for the folder.
+  virtual void StartShortcutCleanup(const std::string& folder) = 0;
+};
+
+// "Remove" on the entry at `position` (-1: no row selected, nothing happens).
+void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host);
+
+// "Change" on the entry at `position`.
+void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host);
+
+// Deletes a leftover folder for good; an empty folder retries the one left
+// pending in "RemoveDir". A folder that cannot be deleted is offered for the
+// next start (askLater: true for Yes). A protected folder is never deleted,
+// stored or asked about.
+void RemoveFolder(const std::string& folder, const std::function<bool(const std::string&)>& askLater);
+
+// The pending folder, empty when none is stored.
+std::string PendingFolder();
+
+}  // namespace uninst
