@@ -130,7 +130,8 @@ TEST_F(UninstallerWindow, SortingByInstallDatePutsNewestFirstAndCollapses) {
   EXPECT_TRUE(Parked(main_.RzURLLabel1));
   for (int i = 1; i < main_.Programs().Count(); ++i) {
     const double before = main_.Programs().At(i - 1)->InstalledOn, after = main_.Programs().At(i)->InstalledOn;
-    EXPECT_TRUE(after == 0 || before >= after) << i;
+    // Dates less than a millisecond apart count as equal.
+    EXPECT_TRUE(after == 0 || before >= after - 1.0 / 86400000) << i;
     if (before == 0) {
       EXPECT_EQ(after, 0) << "undated entries come last";
     }

@@ -10,10 +10,13 @@
 #include "foundation/backends/win32/wide.h"
 #include "foundation/platform.h"
 #include "foundation/textfile.h"
+#include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/listservices.h"
+#include "uninstaller/win32/entrycommands.h"
 #include "uninstaller/win32/find.h"
 #include "uninstaller/win32/resources.h"
 #include "uninstaller/win32/supportinfo.h"
+#include "uninstaller/win32/uninstallcommands.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
 #include "widgets/metrics.h"
@@ -148,6 +151,7 @@ bool TfrmUninstaller::Create() {
   OnShow = [this] {
     actShowCmd->Execute();
     actRefresh->Execute();
+    RemovePendingFolder();  // a removal an earlier run could not finish
   };
   OnClose = [this](widgets::CloseAction&) { FormClose(); };
   LayoutControls();
@@ -156,21 +160,28 @@ bool TfrmUninstaller::Create() {
 }
 
 bool TfrmUninstaller::CreateActions() {
-  // The workflows that change entries come with their own windows; until a
-  // program has them these commands stay listed but unavailable.
-  const auto unavailable = [] { return false; };
-  actUninstall = &ActionList1.Add("Unistall this program", {}, unavailable);
-  actModify = &ActionList1.Add("Modify properties", {}, unavailable);
-  actAutofix = &ActionList1.Add("AutoFix invalid entries", {}, unavailable);
-  actRestore = &ActionList1.Add("Restore Removed Entries", {}, unavailable);
+  actUninstall = &ActionList1.Add("Unistall this program", [this] { actUninstallExecute(); });
+  actModify = &ActionList1.Add("Modify properties", [this] {
+    (void)ModifyCommand(*this, programList_.At(selected_));
+  });
+  actAutofix = &ActionList1.Add("AutoFix invalid entries", [this] {
+    if (AutofixCommand(*this, programList_)) actRefreshExecute();
+  });
+  actRestore = &ActionList1.Add("Restore Removed Entries", [this] {
+    if (RestoreRemovedCommand(*this)) actRefreshExecute();
+  });
   actSearch = &ActionList1.Add("Search for programs", [this] { actSearchExecute(); });
   actRefresh = &ActionList1.Add("Refresh", [this] { actRefreshExecute(); }, [this] { return findIcon_ == nullptr; });
   actShowCmd = &ActionList1.Add("Show Command Line", [this] { actShowCmdExecute(); });
-  actbackall = &ActionList1.Add("Backup Uninstall Info", {}, unavailable);
-  actrestoreall = &ActionList1.Add("Restore Uninstall Info", {}, unavailable);
+  actbackall = &ActionList1.Add("Backup Uninstall Info", [] { BackupAllCommand(); });
+  actrestoreall = &ActionList1.Add("Restore Uninstall Info", [this] {
+    if (RestoreAllCommand()) actRefreshExecute();
+  });
   actExportList = &ActionList1.Add("Export Application List", [this] { actExportListExecute(); });
-  actbackup = &ActionList1.Add("Backup this entry", {}, unavailable);
-  actRemoveentry = &ActionList1.Add("Remove this entry", {}, unavailable);
+  actbackup = &ActionList1.Add("Backup this entry", [this] { BackupEntryCommand(programList_.At(selected_)); });
+  actRemoveentry = &ActionList1.Add("Remove this entry", [this] {
+    if (RemoveEntryCommand(programList_.At(selected_))) DropEntry(selected_);
+  });
   actSupportInfo = &ActionList1.Add("", [this] { actSupportInfoExecute(); });
   actHelp = &ActionList1.Add("Help Contents", [] { found::CurrentPlatform().shell->Open(ProgramFolder() + "help.chm"); });
   actHomepage = &ActionList1.Add("Quorvell Home Page", [] { found::CurrentPlatform().shell->Open(kHomePage); });
@@ -274,7 +285,7 @@ bool TfrmUninstaller::CreateListArea() {
   RzURLLabel1.SetBackColor(kSelectionColor);
   RzURLLabel1.OnClick = [this] { actSupportInfo->Execute(); };
   btnUninstall.OnClick = [this] { actUninstall->Execute(); };
-  btnChange.OnClick = [this] { actUninstall->Execute(); };
+  btnChange.OnClick = [this] { btnChangeClick(); };
   return true;
 }
 
@@ -451,9 +462,6 @@ void TfrmUninstaller::PlaceRowControls() {
   const RECT c{split, row.top, row.right, row.bottom};
   const int height = Scale(25);
   const int top = c.bottom - height - 5;
-  const bool enabled = actUninstall->Enabled();
-  btnUninstall.SetEnabled(enabled);
-  btnChange.SetEnabled(enabled);
   switch (entry->ModifyMode) {
     case 1:
       btnUninstall.SetText("Change/Remove");
@@ -600,6 +608,14 @@ void TfrmUninstaller::actSupportInfoExecute() {
   if (!window.Create(*this)) return;
   window.ShowModal();
 }
+
+UninstallWindow TfrmUninstaller::UninstallHost() {
+  return UninstallWindowOf(*this, gui_, [](const TResultData& entry) { return BackupEntry(entry); });
+}
+
+void TfrmUninstaller::actUninstallExecute() { UninstallSelected(UninstallHost()); }
+
+void TfrmUninstaller::btnChangeClick() { ChangeSelected(UninstallHost()); }
 
 void TfrmUninstaller::FormClose() { (void)WriteSnapshot(programList_); }
 

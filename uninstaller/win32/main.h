@@ -22,6 +22,7 @@
 namespace uninst {
 
 class TfrmFind;
+struct UninstallWindow;
 
 // The list selection colour (the Windows colour value 12937777).
 inline constexpr COLORREF kSelectionColor = RGB(49, 106, 197);
@@ -65,6 +66,8 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   bool CommandLineShown() const;
 
   void actRefreshExecute();
+  void actUninstallExecute();
+  void btnChangeClick();
   void cboSortClick();
   void actShowCmdExecute();
   void actSearchExecute();
@@ -119,6 +122,7 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   void vTree1KeyPress(wchar_t key);
   void ShowFind(const std::string& text);
   void FormClose();
+  UninstallWindow UninstallHost();
 
   found::GuiDispatcher& gui_;
   ProgramList programList_;
