@@ -1,8 +1,8 @@
 #include "cleaner/app/restorelist.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "foundation/backupstamp.h"
 #include "foundation/datetime.h"
 #include "foundation/functions.h"
 #include "foundation/inifile.h"
@@ -12,53 +12,10 @@
 namespace cleaner {
 namespace {
 
-// 0001-01-01 and the day after 9999-12-31, the range the date formats cover.
-constexpr double kFirstDay = -693593;
-constexpr double kEndDay = 2958466;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "-"? digits, then optionally the separator and digits; nothing else.
-std::optional<double> ReadPlainNumber(const std::string& text, const std::string& separator) {
-  std::string plain;
-  size_t i = 0;
-  if (i < text.size() && text[i] == '-') plain += text[i++];
-  const size_t intStart = i;
-  while (i < text.size() && IsDigit(text[i])) plain += text[i++];
-  if (i == intStart) return std::nullopt;
-  if (i < text.size()) {
-    if (separator.empty() || text.compare(i, separator.size(), separator) != 0) return std::nullopt;
-    i += separator.size();
-    plain += '.';
-    const size_t fracStart = i;
-    while (i < text.size() && IsDigit(text[i])) plain += text[i++];
-    if (i == fracStart || i != text.size()) return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (ec != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
-std::optional<double> ReadBackupStamp(const std::string& name, const std::string& decimalSeparator) {
-  std::optional<double> stamp = ReadPlainNumber(name, decimalSeparator);
-  if (!stamp) stamp = ReadPlainNumber(name, ".");
-  if (!stamp) stamp = ReadPlainNumber(name, ",");
-  if (!stamp || *stamp < kFirstDay || *stamp >= kEndDay) return std::nullopt;
-  return stamp;
-}
-
 std::string BackupCaption(const std::string& name, found::Locale& locale) {
-  const std::optional<double> stamp = ReadBackupStamp(name, locale.DecimalSeparator());
-  if (!stamp) return "Backup - " + name;
-  std::string text = locale.ShortDate(*stamp);
-  // As the platform's date-and-time format does it: no time when the clock
-  // shows 00:00:00.
-  const found::DateTimeParts parts = found::DecodeDateTime(*stamp);
-  if (parts.hour != 0 || parts.minute != 0 || parts.second != 0) text += " " + locale.LongTime(*stamp);
-  return "Backup - " + text;
+  return "Backup - " + found::StampDateText(name, locale);
 }
 
 std::string BackupSizeText(std::uint64_t bytes, const std::string& thousandSeparator) {

@@ -19,12 +19,6 @@ struct BackupEntry {
   bool operator==(const BackupEntry&) const = default;
 };
 
-// The stamp a backup name stands for. Read with the user's decimal separator,
-// then with "." or "," (the separator may have changed since the backup was
-// made); nullopt when the whole name is no plain number ("-"? digits, one
-// separator and digits) or no day of the years 1 to 9999.
-std::optional<double> ReadBackupStamp(const std::string& name, const std::string& decimalSeparator);
-
 // "Backup - " and the stamp in the short date and long time formats, the time
 // left out at midnight; a name that is no stamp is shown as it stands.
 std::string BackupCaption(const std::string& name, found::Locale& locale);

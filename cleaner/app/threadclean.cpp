@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cleaner/scan/sections.h"
+#include "foundation/backupstamp.h"
 #include "foundation/functions.h"
 #include "foundation/globals.h"
 #include "foundation/inifile.h"
@@ -55,15 +56,6 @@ bool KeyAbsent(found::TRegistry& reg, const std::string& path) {
 }  // namespace
 
 std::string BackupFolder() { return found::GlobalVars.AppDataDir + "Quorvell\\Cobaltine\\Backups\\"; }
-
-std::string BackupName(double moment, const std::string& decimalSeparator) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", moment);
-  std::string name = buffer;
-  const size_t point = name.find('.');
-  if (point != std::string::npos) name.replace(point, 1, decimalSeparator);
-  return name;
-}
 
 TCleaning::TCleaning(found::GuiDispatcher& gui, ProblemTree& list, ScanDialogHost* dialog)
     : TThread(gui), Dialog(dialog), Exporter(std::make_unique<found::TIORegistry>()), list_(list) {
@@ -128,8 +120,10 @@ bool TCleaning::Backup(std::vector<const ProblemNode*>& notBackedUp) {
   found::Locale& locale = *found::CurrentPlatform().locale;
   const std::string folder = BackupFolder();
   if (found::GlobalVars.AppDataDir.empty() || !found::ForceFolders(folder)) return false;
-  const double now = locale.Now();
-  const std::string name = BackupName(now, locale.DecimalSeparator());
+  // A stamp of its own, even for two repairs within one clock tick.
+  const found::Stamp stamp = found::UnusedStamp(folder);
+  const double now = stamp.moment;
+  const std::string& name = stamp.text;
   backupFile_ = folder + name;
   found::TIniFile index(folder + "index.ini");
   if (!index.WriteString(name, "Date", locale.ShortDate(now))) return false;

@@ -21,9 +21,6 @@ namespace cleaner {
 
 // "...\Quorvell\Cobaltine\Backups\" under the user's application data folder.
 std::string BackupFolder();
-// A moment as the backup's name: the date-time number with up to 15
-// significant digits, trailing zeros dropped, the user's decimal separator.
-std::string BackupName(double moment, const std::string& decimalSeparator);
 
 class TCleaning : public found::TThread {
  public:

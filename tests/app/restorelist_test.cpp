@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cleaner/app/restorelist.h"
+#include "foundation/backupstamp.h"
 #include "foundation/backends/sandbox/sandbox_registry.h"
 #include "foundation/backends/sandbox/sandbox_system.h"
 #include "foundation/inifile.h"
@@ -149,7 +150,7 @@ TEST(ReadBackupStamp, ReadsOnlyWholePlainNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cleaner::ReadBackupStamp(c.text, c.separator), c.expected);
+    EXPECT_EQ(found::ReadBackupStamp(c.text, c.separator), c.expected);
   }
 }
 

@@ -2,6 +2,8 @@
 // data folder, restored into a scratch key of HKEY_CURRENT_USER.
 #include <gtest/gtest.h>
 
+#include "foundation/backupstamp.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -61,9 +63,9 @@ class RestoreDeleted : public ::testing::Test {
     (void)platform_.registry.DeleteTree(found::kHkeyCurrentUser, kScratchKey);
 
     const std::string separator = platform_.locale.DecimalSeparator();
-    midnight_ = cleaner::BackupName(46000, separator);
-    morning_ = cleaner::BackupName(46000.25, separator);
-    evening_ = cleaner::BackupName(46000.75, separator);
+    midnight_ = found::StampText(46000, separator);
+    morning_ = found::StampText(46000.25, separator);
+    evening_ = found::StampText(46000.75, separator);
     // Written in the order the repairs made them; blank lines pad the first.
     AddBackup(midnight_, std::string(1500, '\n'));
     AddBackup(morning_, ValueBlock("Morning", "\"from morning\""));

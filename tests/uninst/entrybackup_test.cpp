@@ -11,6 +11,7 @@
 #include "foundation/functions.h"
 #include "foundation/inifile.h"
 #include "uninst_fixture.h"
+#include "foundation/backupstamp.h"
 #include "uninstaller/core/entrybackup.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(EntryBackup, StampUsesTheUsersDecimalSeparator) {
                         Case{"whole day", 46001, ",", "46001"},
                         Case{"fifteen digits, trailing zero dropped", 46000.123456789012345, ".", "46000.123456789"}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(uninst::StampText(c.moment, c.separator), c.stamp);
+    EXPECT_EQ(found::StampText(c.moment, c.separator), c.stamp);
   }
 }
 
@@ -105,7 +106,7 @@ TEST_F(EntryBackup, NextStampMomentChangesThePrintedStampByTheSmallestStep) {
   for (const Case& c : {Case{"round", 46000.5, "46000.5000000001"}, Case{"whole", 46001, "46001.0000000001"},
                         Case{"carry", 46000.9999999999, "46001"}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(uninst::StampText(uninst::NextStampMoment(c.moment, "."), "."), c.next);
+    EXPECT_EQ(found::StampText(found::NextStampMoment(c.moment, "."), "."), c.next);
   }
 }
 

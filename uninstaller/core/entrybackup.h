@@ -18,14 +18,6 @@ namespace uninst {
 // AppDataDir + "Quorvell\Tidewell\Backups\".
 std::string BackupFolder();
 
-// A moment as a backup is named: general format, 15 significant digits, the
-// decimal separator replaced by the user's.
-std::string StampText(double moment, const std::string& decimalSeparator);
-
-// The next stamp after `moment` that prints differently: the smallest step
-// the 15 significant digits can show.
-double NextStampMoment(double moment, const std::string& decimalSeparator);
-
 // Exports the entry's key (subkeys included) to BackupFolder() + stamp and
 // records "DisplyName" in the section stamp of index.ini. The stamp is the
 // clock's, moved on past any stamp already in use, so two backups within one
@@ -33,11 +25,6 @@ double NextStampMoment(double moment, const std::string& decimalSeparator);
 // written; a key that cannot be exported leaves the section and no file.
 bool BackupEntry(const TResultData& entry);
 bool BackupEntry(const std::string& keyName, const std::string& programName);
-
-// The stamp a backup name stands for, read with the user's decimal separator,
-// then with "." or ","; nullopt when it is no plain number or no day of the
-// years 1 to 9999.
-std::optional<double> ReadBackupStamp(const std::string& name, const std::string& decimalSeparator);
 
 // Short date and long time of a stamp, the time left out at exactly midnight;
 // a name that is no stamp is shown as it stands.
