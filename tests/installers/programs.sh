@@ -17,6 +17,10 @@ installed=("Cobalt Test Editor" "Cobalt Test Viewer" "Cobalt Test Leftover")
 keys=(CobaltTestEditor CobaltTestViewer CobaltTestLeftover CobaltTestInstallShield CobaltTestMsi
       CobaltTestGone CobaltTestNoName CobaltTestNoUninstall CobaltTestTwinA CobaltTestTwinB)
 handmade_folders=("Cobalt IS Test" "Cobalt No Name" "Cobalt Twin A" "Cobalt Twin B")
+# The Windows Installer product: Windows Installer names its entry by the
+# product code.
+msi_code='{C0BA17E5-7E57-4A11-9000-0000000A51C0}'
+msi_name="Cobalt MSI Real"
 
 windows_path() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 
@@ -43,6 +47,10 @@ install() {
   cp "$payload" "$pf/Cobalt No Name/noname.exe"
   cp "$payload" "$pf/Cobalt Twin A/twin.exe"
   cp "$payload" "$pf/Cobalt Twin B/twin.exe"
+  if ! "$run" msiexec /i "$(windows_path "$setups/cobalt-msi-real.msi")" /qn </dev/null; then
+    echo "programs: msiexec /i cobalt-msi-real.msi /qn failed" >&2
+    failed=1
+  fi
   # regedit reports nothing and always exits 0; the checks below tell.
   "$run" regedit /S "$(windows_path "$here/handmade.reg")" </dev/null
 
@@ -64,7 +72,20 @@ install() {
       fi
     done
   done
-  for file in "$pf/Cobalt Test Editor/editor.exe" "$pf/Cobalt Test Viewer/viewer.exe" \
+  # Windows Installer wrote the entry itself; the test relies on its
+  # uninstall command naming the product code.
+  local msi_entry
+  msi_entry="$("$run" reg query "$uninstall\\$msi_code" </dev/null 2>/dev/null | tr -d '\r' || true)"
+  if ! grep -Eq "^ +DisplayName +REG_SZ +$msi_name\$" <<<"$msi_entry"; then
+    echo "programs: Windows Installer registered no entry $msi_code named $msi_name" >&2
+    failed=1
+  fi
+  if ! grep -Eiq "^ +UninstallString +REG_(EXPAND_)?SZ +MsiExec\.exe /[IX]$msi_code\$" <<<"$msi_entry"; then
+    echo "programs: the entry $msi_code has no MsiExec.exe uninstall command:" >&2
+    printf '%s\n' "$msi_entry" >&2
+    failed=1
+  fi
+  for file in "$pf/Cobalt Test Editor/editor.exe" "$pf/Cobalt Test Viewer/viewer.exe" "$pf/$msi_name/msireal.exe" \
               "$pf/Cobalt Test Leftover/leftover.exe" "$pf/Cobalt Test Leftover/data/user.dat"; do
     if [ ! -f "$file" ]; then
       echo "programs: $file is missing" >&2
@@ -75,20 +96,30 @@ install() {
 }
 
 remove() {
-  # Every CobaltTest entry, also those a test added or restored.
+  # msiexec itself tells whether the product is still installed: 1605 is
+  # "unknown product", after a test removed it and did not reinstall it.
+  # Wine hands on only the low byte of an exit code: 1605 arrives as 69.
+  local rc=0 failed=0
+  "$run" msiexec /x "$msi_code" /qn </dev/null || rc=$?
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne $((1605 & 255)) ]; then
+    echo "programs: msiexec /x $msi_code /qn failed with $rc" >&2
+    failed=1
+  fi
+  # Every CobaltTest entry, also those a test added or restored, and the
+  # product's entry should a test have restored it from a backup.
   local reg key
   reg="$(mktemp "${TMPDIR:-/tmp}/cobalt-remove-XXXXXX.reg")"
   printf 'REGEDIT4\r\n' >"$reg"
   while IFS= read -r key; do
     case "$key" in
-      CobaltTest*) printf '\r\n[-%s\\%s]\r\n' "$uninstall" "$key" >>"$reg" ;;
+      CobaltTest* | "$msi_code") printf '\r\n[-%s\\%s]\r\n' "$uninstall" "$key" >>"$reg" ;;
     esac
   done < <(uninstall_subkeys)
   "$run" regedit /S "$(windows_path "$reg")" </dev/null
   rm -f "$reg"
 
   local pf="$drive_c/Program Files" name
-  for name in "${installed[@]}" "${handmade_folders[@]}" "Cobalt Gone"; do
+  for name in "${installed[@]}" "${handmade_folders[@]}" "Cobalt Gone" "$msi_name"; do
     rm -rf "${pf:?}/$name"
   done
   rm -f "$drive_c/windows/IsUninst.exe"
@@ -110,6 +141,11 @@ remove() {
     uninstall_subkeys | grep '^CobaltTest' >&2
     return 1
   fi
+  if uninstall_subkeys | grep -qxF "$msi_code"; then
+    echo "programs: the entry $msi_code is still registered" >&2
+    return 1
+  fi
+  return "$failed"
 }
 
 case "${1:-}" in

@@ -130,4 +130,19 @@ inline constexpr const char* kAllKeyNames[] = {
     twins::kKeyNameA, twins::kKeyNameB};
 inline constexpr int kListedCount = 9;
 
+// A real Windows Installer product (msi/product.wxs), installed by
+// "msiexec /i cobalt-msi-real.msi /qn". Windows Installer writes its entry
+// under the product code, so it is outside kKeyPrefix and kAllKeyNames. Its
+// uninstall and modify commands name the product code and no folder; the
+// payload is its one file.
+namespace msireal {
+inline constexpr const char* kPackage = "cobalt-msi-real.msi";
+inline constexpr const char* kProductCode = "{C0BA17E5-7E57-4A11-9000-0000000A51C0}";
+inline constexpr const char* kKeyName = kProductCode;
+inline constexpr const char* kDisplayName = "Cobalt MSI Real";
+inline constexpr const char* kUninstallString = "MsiExec.exe /I{C0BA17E5-7E57-4A11-9000-0000000A51C0}";
+inline constexpr const char* kFolder = "C:\\Program Files\\Cobalt MSI Real\\";
+inline constexpr const char* kProgram = "C:\\Program Files\\Cobalt MSI Real\\msireal.exe";
+}  // namespace msireal
+
 }  // namespace test_programs
