@@ -213,6 +213,33 @@ if [ "$mode" = --screenshots ]; then
   [ -n "$support" ] || fail "the support link did not open the Support Info window"
   sleep 1
   shot "$support" docs/uninstaller-support.png
+  take_keyboard "$support"
+  keys Escape
+  wait_gone '^Support Info$'
+
+  # AutoFix invalid entries, the third task of the pane (22 pixels a task,
+  # the first at 157 pixels below the window's top): the entry whose
+  # uninstaller is gone. Delete backs it up and removes it.
+  eval "$(xdotool getwindowgeometry --shell "$manager")"
+  xdotool mousemove $((X + 110)) $((Y + 201)) click 1
+  autofix=$(window_of '^Invalid entries found$' 10)
+  [ -n "$autofix" ] || fail "AutoFix did not find the invalid entry"
+  sleep 1
+  shot "$autofix" docs/uninstaller-autofix.png
+  take_keyboard "$autofix"
+  keys Return
+  wait_gone '^Invalid entries found$'
+  sleep 2
+  # Edit > Restore Removed Entries: the backup the autofix made.
+  take_keyboard "$manager"
+  keys F10 Right Down Down Down Return
+  restore=$(window_of '^Restore$' 10)
+  [ -n "$restore" ] || fail "Edit > Restore Removed Entries did not open the Restore dialog"
+  sleep 1
+  shot "$restore" docs/uninstaller-restore.png
+  take_keyboard "$restore"
+  keys Escape
+  wait_gone '^Restore$'
 fi
 
 echo "demo: the problem report: $report"
@@ -221,5 +248,6 @@ echo "  $demo/cobaltine-scan.png (the progress dialog at the end of the scan)"
 echo "  $demo/cobaltine-main.png (the problems found)"
 if [ "$mode" = --screenshots ]; then
   echo "demo: the README's pictures: docs/cobaltine-main.png, docs/cobaltine-scan.png, docs/cobaltine-restore.png,"
-  echo "  docs/uninstaller-main.png, docs/uninstaller-support.png"
+  echo "  docs/uninstaller-main.png, docs/uninstaller-support.png, docs/uninstaller-autofix.png,"
+  echo "  docs/uninstaller-restore.png"
 fi
