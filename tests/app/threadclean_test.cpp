@@ -204,8 +204,9 @@ TEST_F(RepairRun, BackupNamesUseTheUsersDecimalSeparatorAndAddToTheIndex) {
   Repair();
   sandbox_.locale.SetNow(46001.125);
   Repair();
+  Repair();  // at the same clock reading: a name of its own
   found::TIniFile index(std::string(kFolder) + "index.ini");
-  EXPECT_EQ(index.ReadSections(), (std::vector<std::string>{"46000,75", "46001,125"}));
+  EXPECT_EQ(index.ReadSections(), (std::vector<std::string>{"46000,75", "46001,125", "46001,1250000001"}));
   EXPECT_EQ(index.ReadString("46001,125", "Date", ""), "10.12.2025");
   EXPECT_TRUE(sandbox_.files.FileExists(std::string(kFolder) + "46000,75"));
 }
@@ -310,7 +311,7 @@ TEST_F(RepairRun, StopRequestEndsBeforeTheNextProblem) {
 struct Unwritable {
   const char* name;
   std::string blocker;  // made before the repair, in the way of the backup
-  bool lock;            // a file in use rather than a folder in the way
+  bool refuse;          // writing there fails, rather than a file or folder in the way
 };
 
 class UnwritableBackup : public RepairRun, public ::testing::WithParamInterface<Unwritable> {};
@@ -319,9 +320,9 @@ TEST_P(UnwritableBackup, DeletesNothing) {
   const Unwritable& c = GetParam();
   SetText(kHkeyCurrentUser, "\\Software\\Run", "Gone", "C:\\gone.exe");
   sandbox_.locale.SetNow(2.5);
-  if (c.lock) {
-    MakeFile(c.blocker, "old");
-    ASSERT_TRUE(sandbox_.files.Lock(c.blocker));
+  if (c.refuse) {
+    MakeFolder(kFolder);
+    sandbox_.files.RefuseWrites(c.blocker);
   } else if (c.blocker.back() == '\\') {
     MakeFolder(c.blocker);
   } else {
@@ -339,7 +340,7 @@ TEST_P(UnwritableBackup, DeletesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Blockers, UnwritableBackup,
     ::testing::Values(Unwritable{"FolderCannotBeMade", std::string(kAppData) + "Quorvell", false},
-                      Unwritable{"BackupFileInUse", std::string(kFolder) + "2.5", true},
+                      Unwritable{"BackupFileCannotBeWritten", std::string(kFolder) + "2.5", true},
                       Unwritable{"IndexIsAFolder", std::string(kFolder) + "index.ini\\", false}),
     [](const ::testing::TestParamInfo<Unwritable>& info) { return info.param.name; });
 

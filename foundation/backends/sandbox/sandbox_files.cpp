@@ -462,7 +462,12 @@ bool SandboxFileSystem::ReadWholeFile(const std::string& path, std::string& byte
   return true;
 }
 
+void SandboxFileSystem::RefuseWrites(const std::string& pathPrefix) { refusedWrites_.push_back(pathPrefix); }
+
 bool SandboxFileSystem::WriteFileReplace(const std::string& path, const std::string& bytes) {
+  for (const std::string& prefix : refusedWrites_) {
+    if (path.size() >= prefix.size() && SameText(path.substr(0, prefix.size()), prefix)) return false;
+  }
   const std::optional<Parsed> parsed = Parse(path);
   if (!parsed || parsed->components.empty() || parsed->trailingSeparator) return false;
   const size_t n = parsed->components.size();

@@ -54,6 +54,9 @@ class SandboxFileSystem : public FileSystem {
   std::optional<std::string> ShortPathName(const std::string& path);
   // A locked item cannot be deleted, replaced or moved, like a file in use.
   [[nodiscard]] bool Lock(const std::string& path);
+  // Writing a file whose path starts with this text (any case) fails, as on a
+  // full disk or in a folder the user may not write to.
+  void RefuseWrites(const std::string& pathPrefix);
   bool IsLockedHost(const std::filesystem::path& host);
   // True when the host item or anything below it is locked.
   bool HasLockedHost(const std::filesystem::path& host);
@@ -68,6 +71,7 @@ class SandboxFileSystem : public FileSystem {
   std::optional<Resolved> Resolve(const std::string& path);
 
  private:
+  std::vector<std::string> refusedWrites_;
   struct Parsed {
     char drive = 0;
     std::vector<std::string> components;
