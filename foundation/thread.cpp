@@ -12,6 +12,13 @@ struct QueueDispatcher::Item {
 
 QueueDispatcher::QueueDispatcher() : gui_(std::this_thread::get_id()) {}
 
+QueueDispatcher::~QueueDispatcher() {
+  // A worker whose last step has run may not have left Send yet; it still
+  // holds this object until it has.
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [&] { return senders_ == 0; });
+}
+
 void QueueDispatcher::Send(const std::function<void()>& fn) {
   if (IsGuiThread()) {
     fn();
@@ -20,9 +27,13 @@ void QueueDispatcher::Send(const std::function<void()>& fn) {
   auto item = std::make_shared<Item>();
   item->fn = fn;
   std::unique_lock lock(mutex_);
+  ++senders_;
   queue_.push_back(item);
   wake_.notify_all();
   wake_.wait(lock, [&] { return item->done; });
+  --senders_;
+  wake_.notify_all();
+  lock.unlock();
   if (item->error) std::rethrow_exception(item->error);
 }
 

@@ -32,6 +32,8 @@ class GuiDispatcher {
 class QueueDispatcher : public GuiDispatcher {
  public:
   QueueDispatcher();
+  // Waits for workers still inside Send (their step ran, they have not woken).
+  ~QueueDispatcher() override;
   void Send(const std::function<void()>& fn) override;
   bool IsGuiThread() const override { return std::this_thread::get_id() == gui_; }
   // Runs steps until done() holds (checked after every step) or the time is up.
@@ -44,6 +46,7 @@ class QueueDispatcher : public GuiDispatcher {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Item>> queue_;
+  int senders_ = 0;  // workers inside Send
 };
 
 class TThread {
