@@ -1,0 +1,130 @@
+// Times the uninstall manager's listing: from the start of the listing worker
+// to its completion, then the sort by name, over a chosen number of
+// Uninstall entries on the sandbox.
+//
+//   listbench [--entries 1000] [--share 0.8] [--runs 3]
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "bench/synthetic_machine.h"
+#include "foundation/backends/sandbox/sandbox_registry.h"
+#include "foundation/backends/sandbox/sandbox_system.h"
+#include "foundation/registry.h"
+#include "uninstaller/core/resultdata.h"
+#include "uninstaller/core/threadfindicon.h"
+#include "xp_machine.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+class Listing : public uninst::ListingHost {
+ public:
+  uninst::ProgramList list;
+  bool done = false;
+  Clock::time_point doneAt;
+  void AddEntry(std::unique_ptr<uninst::TResultData> entry, int) override { list.Append(std::move(entry)); }
+  void ListingDone() override {
+    done = true;
+    doneAt = Clock::now();
+  }
+};
+
+void MakeFile(found::SandboxFileSystem& files, const std::string& path) {
+  testmachine::MakeFolder(files, path.substr(0, path.rfind('\\')));
+  if (!files.WriteFileReplace(path, std::string(64 + path.size() * 8, 'x'))) std::abort();
+}
+
+// Entries as installers write them: a third Windows Installer entries, the
+// rest with their own uninstall program; a share of the install folders exist.
+void BuildEntries(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry, size_t count, double share) {
+  bench::Rng rng(7);
+  bench::RegWriter w(registry);
+  const std::string base = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  for (size_t i = 0; i < count; ++i) {
+    const bool msi = rng.Chance(0.33);
+    const std::string name = msi ? bench::Guid(rng) : "Program " + std::to_string(i);
+    const std::string folder = "C:\\Program Files\\Publisher" + std::to_string(i % 97) + "\\Program" +
+                               std::to_string(i) + "\\";
+    auto key = w.Key(found::kHkeyLocalMachine, base + name);
+    w.Text(*key, "DisplayName", "Program " + std::to_string((i * 7919) % count));
+    w.Text(*key, "Publisher", "Publisher" + std::to_string(i % 97));
+    w.Text(*key, "DisplayVersion", std::to_string(1 + i % 9) + ".0");
+    if (msi) {
+      w.Text(*key, "UninstallString", "MsiExec.exe /X" + name);
+      w.Dword(*key, "WindowsInstaller", 1);
+      if (rng.Chance(share)) MakeFile(sandbox.files, "C:\\WINDOWS\\Installer\\" + name + "\\icon.ico");
+    } else {
+      w.Text(*key, "UninstallString", "\"" + folder + "unins000.exe\"");
+    }
+    if (rng.Chance(0.6)) w.Text(*key, "InstallLocation", folder);
+    if (rng.Chance(0.5)) w.Text(*key, "DisplayIcon", folder + "program.exe,0");
+    if (rng.Chance(0.5)) w.Text(*key, "InstallDate", "2024" + std::to_string(10 + i % 3) + "1" + std::to_string(i % 9));
+    if (rng.Chance(0.3)) w.Text(*key, "HelpLink", "https://example.com/help");
+    w.Dword(*key, "EstimatedSize", static_cast<std::uint32_t>(rng.Below(500000)));
+    if (rng.Chance(share)) {
+      MakeFile(sandbox.files, folder + "program.exe");
+      MakeFile(sandbox.files, folder + "unins000.exe");
+      MakeFile(sandbox.files, folder + "readme.txt");
+    }
+  }
+  // Components and updates with no command are walked but not listed.
+  for (size_t i = 0; i < count / 5; ++i) {
+    auto key = w.Key(found::kHkeyLocalMachine, base + "KB" + std::to_string(100000 + i));
+    w.Text(*key, "DisplayName", "Update " + std::to_string(i));
+    w.Dword(*key, "SystemComponent", 1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when redirected too
+  const size_t entries = static_cast<size_t>(bench::Option(argc, argv, "--entries", 1000));
+  const double share = bench::Option(argc, argv, "--share", 0.8);
+  const int runs = std::max(1, static_cast<int>(bench::Option(argc, argv, "--runs", 3)));
+
+  found::SandboxPlatform sandbox;
+  found::SandboxRegistry registry;
+  if (!sandbox.files.AddDrive('c')) return 1;
+  sandbox.Install();
+  found::CurrentPlatform().registry = &registry;
+  testmachine::SetUpXpMachine(sandbox);
+  found::QueueDispatcher gui;
+
+  auto t0 = Clock::now();
+  BuildEntries(sandbox, registry, entries, share);
+  std::printf("%zu program entries (+%zu without command), folders present %.0f %%, built in %.2f s\n", entries,
+              entries / 5, share * 100, Seconds(t0, Clock::now()));
+
+  for (int run = 1; run <= runs; ++run) {
+    Listing host;
+    bool ended = false;
+    std::string fatal;
+    const auto start = Clock::now();
+    auto* worker = new uninst::TFindIcon(gui, &host);
+    worker->FreeOnTerminate = true;
+    worker->OnTerminate = [&](found::TThread& t) {
+      ended = true;
+      fatal = t.FatalException();
+    };
+    if (!gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30)) || !host.done || !fatal.empty()) {
+      std::fprintf(stderr, "the listing did not complete %s\n", fatal.c_str());
+      return 1;
+    }
+    const auto sortStart = Clock::now();
+    host.list.Sort(uninst::SortKey::Name);
+    const auto sorted = Clock::now();
+    host.list.Sort(uninst::SortKey::InstallDate);
+    const auto dateSorted = Clock::now();
+    std::printf("run %d: %d listed; start to ListingDone %.3f s, sort by name %.4f s, by date %.4f s, total %.3f s\n",
+                run, host.list.Count(), Seconds(start, host.doneAt), Seconds(sortStart, sorted),
+                Seconds(sorted, dateSorted), Seconds(start, sorted));
+  }
+  return 0;
+}

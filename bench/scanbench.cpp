@@ -1,0 +1,361 @@
+// Times the cleaner's full default scan on a synthetic machine and compares it
+// with the floor: one walk over the same keys and values plus one existence
+// test per distinct path the scan looked up.
+//
+//   scanbench [--scale 1.0] [--share 0.8] [--runs 1]
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "bench/synthetic_machine.h"
+#include "cleaner/scan/threadscan.h"
+#include "foundation/backends/sandbox/sandbox_registry.h"
+#include "foundation/backends/sandbox/sandbox_system.h"
+#include "foundation/registry.h"
+#include "foundation/text.h"
+#include "xp_machine.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+// Forwards to the sandbox and counts the existence tests, per section too.
+class CountingFiles : public found::FileSystem {
+ public:
+  explicit CountingFiles(found::FileSystem& inner) : inner_(inner) {}
+
+  bool FileExists(const std::string& path) override { return Test(path, 'F', [&] { return inner_.FileExists(path); }); }
+  bool DirectoryExists(const std::string& path) override {
+    return Test(path, 'D', [&] { return inner_.DirectoryExists(path); });
+  }
+  bool FindFiles(const std::string& pattern, std::vector<found::DirEntry>& out) override {
+    ++findFiles;
+    return inner_.FindFiles(pattern, out);
+  }
+  bool DeleteOneFile(const std::string& path) override { return inner_.DeleteOneFile(path); }
+  bool RemoveEmptyFolder(const std::string& path) override { return inner_.RemoveEmptyFolder(path); }
+  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
+  std::optional<std::string> LongPathName(const std::string& path) override {
+    ++longPathNames;
+    return inner_.LongPathName(path);
+  }
+  bool ReadWholeFile(const std::string& path, std::string& bytes) override { return inner_.ReadWholeFile(path, bytes); }
+  bool WriteFileReplace(const std::string& path, const std::string& bytes) override {
+    return inner_.WriteFileReplace(path, bytes);
+  }
+
+  struct Distinct {
+    std::string path;
+    char kind;  // 'F' or 'D', as first asked
+    bool exists;
+  };
+  struct PerSection {
+    size_t tests = 0;
+    size_t distinctHere = 0;
+    double seconds = 0;
+  };
+
+  std::atomic<int> section{0};
+  size_t tests = 0;
+  size_t findFiles = 0;
+  size_t longPathNames = 0;
+  double testSeconds = 0;
+  std::vector<Distinct> distinct;              // case-insensitively distinct, first-seen order
+  std::unordered_set<std::string> distinctExact;  // kind + path as given
+  std::map<int, PerSection> perSection;
+  size_t sameAsPrevious = 0;  // a test of the very path the previous test asked about
+
+ private:
+  template <typename F>
+  bool Test(const std::string& path, char kind, F&& call) {
+    const auto t0 = Clock::now();
+    const bool result = call();
+    const double dt = Seconds(t0, Clock::now());
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++tests;
+    testSeconds += dt;
+    auto& s = perSection[section.load()];
+    ++s.tests;
+    s.seconds += dt;
+    distinctExact.insert(kind + path);
+    const std::string upper = found::UpperCase(path);
+    if (upper == previous_) ++sameAsPrevious;
+    previous_ = upper;
+    if (seen_.emplace(upper, distinct.size()).second) distinct.push_back({path, kind, result});
+    if (seenHere_.insert(std::to_string(section.load()) + "|" + upper).second) ++s.distinctHere;
+    return result;
+  }
+
+  found::FileSystem& inner_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, size_t> seen_;
+  std::unordered_set<std::string> seenHere_;
+  std::string previous_;
+};
+
+// The progress dialog and the problem list, recording when each section was
+// announced.
+class TimingHost : public cleaner::ScanListHost, public cleaner::ScanDialogHost {
+ public:
+  std::vector<cleaner::SectionTreeItem> items;
+  cleaner::ProblemTree problems;
+  int firstColumn = 200;
+  std::vector<std::pair<std::string, Clock::time_point>> sections;
+  CountingFiles* counter = nullptr;
+  size_t keyTexts = 0;
+
+  std::vector<cleaner::SectionTreeItem> SectionItems() override { return items; }
+  cleaner::ProblemTree& Problems() override { return problems; }
+  int TextWidth(const std::string& text) override { return static_cast<int>(text.size()) * 6; }
+  int FirstColumnWidth() override { return firstColumn; }
+  void SetFirstColumnWidth(int width) override { firstColumn = width; }
+  void SetSectionText(const std::string& text) override {
+    // "Add/Remove Programs" announces itself a second time.
+    if (!sections.empty() && sections.back().first == text) return;
+    sections.push_back({text, Clock::now()});
+    if (counter) counter->section = static_cast<int>(sections.size()) - 1;
+  }
+  void SetKeyText(const std::string&) override { ++keyTexts; }
+  void SetOverallPosition(int) override {}
+  void SetSectionPosition(int) override {}
+};
+
+struct ScanResult {
+  double seconds = 0;
+  std::vector<std::pair<std::string, double>> sections;
+  size_t findings = 0;
+  std::vector<std::pair<std::string, size_t>> perHeader;
+  size_t guiSteps = 0;
+};
+
+ScanResult RunScan(found::QueueDispatcher& gui, CountingFiles* counter) {
+  TimingHost host;
+  host.counter = counter;
+  host.items.push_back({cleaner::kSectionMyComputer, true, false});
+  for (const auto& section : cleaner::kSections) {
+    if (section.id == 21) host.items.push_back({cleaner::kSectionFilesAndFolders, true, false});
+    host.items.push_back({section.id, false, true});
+  }
+  bool ended = false;
+  std::string fatal;
+  const auto start = Clock::now();
+  auto* scan = new cleaner::TScan(gui, host, &host);
+  scan->FreeOnTerminate = true;
+  scan->OnTerminate = [&](found::TThread& t) {
+    ended = true;
+    fatal = t.FatalException();
+  };
+  if (!gui.ProcessUntil([&] { return ended; }, std::chrono::hours(4))) {
+    std::fprintf(stderr, "the scan did not end\n");
+    std::exit(1);
+  }
+  const auto end = Clock::now();
+  if (!fatal.empty()) {
+    std::fprintf(stderr, "the scan failed: %s\n", fatal.c_str());
+    std::exit(1);
+  }
+  ScanResult r;
+  r.seconds = Seconds(start, end);
+  for (size_t i = 0; i < host.sections.size(); ++i) {
+    const auto to = i + 1 < host.sections.size() ? host.sections[i + 1].second : end;
+    r.sections.push_back({host.sections[i].first, Seconds(host.sections[i].second, to)});
+  }
+  for (const auto& header : host.problems.Roots()) {
+    r.findings += header->children.size();
+    r.perHeader.push_back({header->data.Caption, header->children.size()});
+  }
+  r.guiSteps = host.keyTexts;
+  return r;
+}
+
+// ---- the floor ------------------------------------------------------------------------
+
+struct Walk {
+  size_t keys = 0;
+  size_t values = 0;
+  size_t textBytes = 0;
+};
+
+void WalkTree(found::TRegistry& reg, const std::string& path, const std::vector<std::string>& exclusions, Walk& w) {
+  const std::string upper = found::UpperCase(path);
+  for (const auto& e : exclusions) {
+    if (upper.find(e) != std::string::npos) return;
+  }
+  if (!reg.OpenKey(path, false)) return;
+  ++w.keys;
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  for (const auto& name : names) {
+    found::RegValue v;
+    if (reg.ReadRaw(name, v) == found::QueryStatus::Ok) w.textBytes += v.data.size();
+    ++w.values;
+  }
+  std::vector<std::string> subkeys;
+  reg.GetKeyNames(subkeys);
+  reg.CloseKey();
+  const std::string prefix = path == "\\" ? "\\" : path + "\\";
+  for (const auto& s : subkeys) WalkTree(reg, prefix + s, exclusions, w);
+}
+
+// Every key and value the scan's sections read, each once.
+Walk FloorWalk() {
+  Walk w;
+  found::TRegistry reg;
+  const std::vector<std::string> software = {"SOFTWARE\\CLASSES", "SOFTWARE\\MICROSOFT"};
+  const auto walk = [&](found::RootHandle root, const std::string& path, const std::vector<std::string>& ex) {
+    reg.SetRootKey(root);
+    WalkTree(reg, path, ex, w);
+  };
+  walk(found::kHkeyLocalMachine, "\\Software", software);
+  walk(found::kHkeyCurrentUser, "\\Software", software);
+  reg.SetRootKey(found::kHkeyUsers);
+  std::vector<std::string> users;
+  if (reg.OpenKey("\\", false)) {
+    reg.GetKeyNames(users);
+    reg.CloseKey();
+  }
+  for (const auto& u : users) walk(found::kHkeyUsers, "\\" + u + "\\Software", software);
+  walk(found::kHkeyClassesRoot, "\\", {});
+  const std::string cv = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  for (const std::string& p : {cv + "\\Run", cv + "\\SharedDLLs", cv + "\\App Paths", cv + "\\Uninstall",
+                               std::string("\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\fonts"),
+                               std::string("\\SOFTWARE\\Microsoft\\Windows\\Help"),
+                               std::string("\\SOFTWARE\\Microsoft\\Windows\\Html Help"),
+                               std::string("\\SYSTEM\\CurrentControlSet\\Services"),
+                               std::string("\\SYSTEM\\CurrentControlSet\\Control\\VirtualDeviceDrivers")}) {
+    walk(found::kHkeyLocalMachine, p, {});
+  }
+  const std::string ucv = "\\Software\\Microsoft\\Windows\\CurrentVersion";
+  for (const std::string& p : {ucv + "\\Run", ucv + "\\Explorer\\User Shell Folders", ucv + "\\Explorer\\Shell Folders",
+                               ucv + "\\Explorer\\FileExts", ucv + "\\Explorer\\ComDlg32\\OpenSaveMRU",
+                               ucv + "\\Explorer\\MenuOrder\\Start Menu2\\Programs",
+                               std::string("\\AppEvents\\Schemes\\Apps")}) {
+    walk(found::kHkeyCurrentUser, p, {});
+  }
+  return w;
+}
+
+Walk WholeRegistry() {
+  Walk w;
+  found::TRegistry reg;
+  for (auto root : {found::kHkeyLocalMachine, found::kHkeyCurrentUser, found::kHkeyUsers}) {
+    reg.SetRootKey(root);
+    WalkTree(reg, "\\", {}, w);
+  }
+  return w;
+}
+
+void PrintSections(const char* title, const ScanResult& r, const CountingFiles* counter) {
+  std::printf("%s: %.3f s\n", title, r.seconds);
+  std::vector<size_t> order(r.sections.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::printf("  %-48s %9s %7s", "section (scan order)", "seconds", "share");
+  if (counter) std::printf(" %9s %9s %9s", "tests", "distinct", "test s");
+  std::printf("\n");
+  for (size_t i : order) {
+    std::printf("  %-48s %9.3f %6.1f%%", r.sections[i].first.c_str(), r.sections[i].second,
+                100.0 * r.sections[i].second / r.seconds);
+    if (counter) {
+      const auto it = counter->perSection.find(static_cast<int>(i));
+      if (it != counter->perSection.end()) {
+        std::printf(" %9zu %9zu %9.3f", it->second.tests, it->second.distinctHere, it->second.seconds);
+      }
+    }
+    std::printf("\n");
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return r.sections[a].second > r.sections[b].second; });
+  std::printf("  top 5:");
+  for (size_t k = 0; k < std::min<size_t>(5, order.size()); ++k) {
+    std::printf(" %s %.3f s%s", r.sections[order[k]].first.c_str(), r.sections[order[k]].second, k < 4 ? ";" : "");
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when redirected too
+  bench::MachineOptions options;
+  options.scale = bench::Option(argc, argv, "--scale", 1.0);
+  options.existingShare = bench::Option(argc, argv, "--share", 0.8);
+  const int runs = std::max(1, static_cast<int>(bench::Option(argc, argv, "--runs", 1)));
+
+  found::SandboxPlatform sandbox;
+  found::SandboxRegistry registry;
+  if (!sandbox.files.AddDrive('c')) return 1;
+  sandbox.Install();
+  found::CurrentPlatform().registry = &registry;
+  testmachine::SetUpXpMachine(sandbox);
+  found::QueueDispatcher gui;
+
+  std::printf("scale %.3f, existing share %.2f, host folder %s\n", options.scale, options.existingShare,
+              sandbox.root.path().string().c_str());
+  auto t0 = Clock::now();
+  const bench::MachineStats stats = bench::BuildMachine(sandbox, registry, options);
+  std::printf("built in %.1f s: %zu named files in the pool, %zu on disk (%.1f %%), %zu folders, %zu shortcuts\n",
+              Seconds(t0, Clock::now()), stats.poolFiles, stats.existingFiles,
+              100.0 * static_cast<double>(stats.existingFiles) / static_cast<double>(stats.poolFiles), stats.folders,
+              stats.shortcuts);
+  t0 = Clock::now();
+  const Walk whole = WholeRegistry();
+  std::printf("registry: %zu keys, %zu values (whole walk %.3f s)\n\n", whole.keys, whole.values,
+              Seconds(t0, Clock::now()));
+
+  std::vector<double> plain;
+  ScanResult last;
+  for (int i = 0; i < runs; ++i) {
+    last = RunScan(gui, nullptr);
+    plain.push_back(last.seconds);
+    char title[64];
+    std::snprintf(title, sizeof title, "full scan, run %d", i + 1);
+    PrintSections(title, last, nullptr);
+  }
+  std::printf("findings: %zu\n", last.findings);
+  for (const auto& [caption, n] : last.perHeader) std::printf("  %-48s %zu\n", caption.c_str(), n);
+  std::printf("\n");
+
+  // Once more with the counting file system in place.
+  CountingFiles counter(sandbox.files);
+  found::CurrentPlatform().files = &counter;
+  const ScanResult counted = RunScan(gui, &counter);
+  found::CurrentPlatform().files = &sandbox.files;
+  PrintSections("full scan with counting file system", counted, &counter);
+  size_t missing = 0;
+  for (const auto& d : counter.distinct) missing += d.exists ? 0 : 1;
+  std::printf("existence tests: %zu made, %zu distinct paths (%zu distinct as written, with kind), %.2f tests per path\n",
+              counter.tests, counter.distinct.size(), counter.distinctExact.size(),
+              static_cast<double>(counter.tests) / static_cast<double>(std::max<size_t>(1, counter.distinct.size())));
+  std::printf("  %zu of the distinct paths were missing; %zu tests repeated the path of the test just before\n",
+              missing, counter.sameAsPrevious);
+  std::printf("  time inside the existence tests: %.3f s of %.3f s; FindFiles %zu, LongPathName %zu\n\n",
+              counter.testSeconds, counted.seconds, counter.findFiles, counter.longPathNames);
+
+  // The floor.
+  t0 = Clock::now();
+  const Walk walk = FloorWalk();
+  const double walkSeconds = Seconds(t0, Clock::now());
+  t0 = Clock::now();
+  size_t present = 0;
+  for (const auto& d : counter.distinct) {
+    const bool e = d.kind == 'F' ? sandbox.files.FileExists(d.path) : sandbox.files.DirectoryExists(d.path);
+    present += e ? 1 : 0;
+  }
+  const double testSeconds = Seconds(t0, Clock::now());
+  const double floor = walkSeconds + testSeconds;
+  std::printf("floor: %.3f s = walk of %zu keys and %zu values %.3f s + %zu existence tests %.3f s (%zu found)\n",
+              floor, walk.keys, walk.values, walkSeconds, counter.distinct.size(), testSeconds, present);
+  std::printf("scan/floor:");
+  for (double s : plain) std::printf(" %.2f", s / floor);
+  std::printf("  (scan");
+  for (double s : plain) std::printf(" %.3f s", s);
+  std::printf(")\n");
+  return 0;
+}
