@@ -29,7 +29,8 @@ constexpr TokenRow kUninstallTokens[] = {
     {"%USRPROFILE%\\", &TGlobalVars::UserProfileDir}, {"%ALLUSRPROFILE%\\", &TGlobalVars::AllUsersDir},
 };
 
-FileSystem& Files() { return *CurrentPlatform().files; }
+// The running thread's view: a scan puts its cache of existence tests in front.
+FileSystem& Files() { return ThreadFiles(); }
 
 bool Exists(const std::string& path) { return Files().FileExists(path) || Files().DirectoryExists(path); }
 

@@ -180,4 +180,20 @@ struct Platform {
 Platform& CurrentPlatform();
 void SetCurrentPlatform(const Platform& platform);
 
+// The file system the path routines of the running thread use: the
+// platform's, unless the thread put another in front of it (a scan's cache
+// of existence tests) with a ThreadFileSystemScope.
+FileSystem& ThreadFiles();
+
+class ThreadFileSystemScope {
+ public:
+  explicit ThreadFileSystemScope(FileSystem* files);
+  ~ThreadFileSystemScope();
+  ThreadFileSystemScope(const ThreadFileSystemScope&) = delete;
+  ThreadFileSystemScope& operator=(const ThreadFileSystemScope&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
 }  // namespace found

@@ -44,7 +44,7 @@ std::vector<std::string> Letters(const std::string& text) {
   return letters;
 }
 
-bool FolderExists(const std::string& path) { return found::CurrentPlatform().files->DirectoryExists(path); }
+bool FolderExists(const std::string& path) { return found::ThreadFiles().DirectoryExists(path); }
 
 // One level of the saved Start menu order; each level counts its own names,
 // so the section bar starts again at every level.

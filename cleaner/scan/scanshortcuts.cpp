@@ -61,7 +61,7 @@ class ShortcutWalk {
     const std::string target = ResolveShortcut(path);
     scan_.ReportProgress(position_, path);
     if (target.empty()) return;
-    found::FileSystem& files = *found::CurrentPlatform().files;
+    found::FileSystem& files = found::ThreadFiles();
     if (files.FileExists(target) || files.DirectoryExists(target)) return;
     scan_.AddProblem(0, path, "", "", "This shortcut points to the missing target " + target, kKindDeleteFile);
   }

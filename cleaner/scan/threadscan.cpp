@@ -1,5 +1,7 @@
 #include "cleaner/scan/threadscan.h"
 
+#include "foundation/existencecache.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -49,7 +51,13 @@ void TScan::CheckValueList(
   registry.CloseKey();
 }
 
+std::atomic<bool> TScan::CacheExistence{true};
+
 void TScan::Execute() {
+  // The same programs and folders are tested again and again across the
+  // sections; within one scan their answers do not change.
+  found::ExistenceCache cache(*found::CurrentPlatform().files);
+  const found::ThreadFileSystemScope files(CacheExistence ? &cache : nullptr);
   // A registry object belongs to the thread that uses it.
   Registry = std::make_unique<found::TRegistry>();
   Synchronize([this] {

@@ -4,6 +4,7 @@
 // of it through GUI-thread steps, as the worker never touches a window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ class TScan : public found::TThread {
   // request is set, since a closed dialog may already be gone.
   TScan(found::GuiDispatcher& gui, ScanListHost& list, ScanDialogHost* dialog);
   ~TScan() override;
+
+  // Whether a scan remembers the answers of its existence tests (on; the
+  // tests switch it off to compare with the plain path).
+  static std::atomic<bool> CacheExistence;
 
   // The selection text the scan ran with (".1..21." for sections 1 and 21).
   const std::string& SelectionText() const { return selection_; }

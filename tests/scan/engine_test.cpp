@@ -157,6 +157,53 @@ TEST_F(Engine, RegistryIntegrityChecksBothShellFolderKeys) {
   EXPECT_EQ(Texts(host_.calls, "section").size(), 2u) << "the next section still runs";
 }
 
+TEST_F(ScanFixture, RememberedExistenceTestsGiveTheSameFindings) {
+  // Paths named again and again, as files and as folders, in any case, with
+  // short names and command lines: every way a scan asks about one path.
+  MakeFile("C:\\Program Files\\App\\app.exe");
+  MakeFile("C:\\Program Files\\App\\help.chm");
+  MakeFolder("C:\\Program Files\\App\\Data");
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"Exe", "C:\\Program Files\\App\\app.exe"},
+      {"ExeUpper", "C:\\PROGRAM FILES\\APP\\APP.EXE"},
+      {"Folder", "C:\\Program Files\\App\\Data"},
+      {"FolderAsFile", "C:\\Program Files\\App\\Data\\"},
+      {"Command", "\"C:\\Program Files\\App\\app.exe\" /run"},
+      {"Bare", "C:\\Program Files\\App\\app /x"},
+      {"Gone", "C:\\Program Files\\App\\gone.exe"},
+      {"GoneFolder", "C:\\Program Files\\Gone"},
+      {"Short", "C:\\PROGRA~1\\App\\app.exe"},
+  };
+  for (const auto& [name, data] : values) {
+    SetText(found::kHkeyCurrentUser, "\\Software\\Vendor\\App", name, data);
+    SetText(found::kHkeyLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", name, data);
+    SetText(found::kHkeyLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", data, "1");
+  }
+  SetText(found::kHkeyLocalMachine, "\\SOFTWARE\\Classes\\CLSID\\{1}\\InprocServer32", "", "C:\\Gone\\x.dll");
+  SetText(found::kHkeyLocalMachine, "\\SOFTWARE\\Classes\\CLSID\\{2}\\InprocServer32", "",
+          "C:\\Program Files\\App\\app.exe");
+  std::vector<int> all;
+  for (const auto& section : cleaner::kSections) all.push_back(section.id);
+
+  const auto findings = [&] {
+    std::vector<std::string> rows;
+    for (const auto& header : host_.problems.Roots()) {
+      for (const auto& row : header->children) {
+        const auto& d = row->data;
+        rows.push_back(header->data.Caption + "|" + d.KeyPath + "|" + d.ValueName + "|" + d.Reason);
+      }
+    }
+    return rows;
+  };
+  cleaner::TScan::CacheExistence = false;
+  RunScan(all);
+  const std::vector<std::string> plain = findings();
+  cleaner::TScan::CacheExistence = true;
+  RunScan(all);
+  EXPECT_EQ(findings(), plain);
+  EXPECT_FALSE(plain.empty());
+}
+
 }  // namespace
 }  // namespace scantest
 

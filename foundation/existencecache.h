@@ -1,0 +1,43 @@
+// A file system in front of another that remembers the answers to existence
+// and long-name questions. A scan asks about the same programs and folders
+// again and again (across sections, search-path folders and each cut of a
+// command line); within one scan the answers do not change. Everything else
+// goes straight through. One thread only.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/platform.h"
+
+namespace found {
+
+class ExistenceCache : public FileSystem {
+ public:
+  explicit ExistenceCache(FileSystem& inner) : inner_(inner) {}
+
+  bool FileExists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  std::optional<std::string> LongPathName(const std::string& path) override;
+
+  bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override {
+    return inner_.FindFiles(pattern, out);
+  }
+  bool DeleteOneFile(const std::string& path) override { return inner_.DeleteOneFile(path); }
+  bool RemoveEmptyFolder(const std::string& path) override { return inner_.RemoveEmptyFolder(path); }
+  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
+  bool ReadWholeFile(const std::string& path, std::string& bytes) override { return inner_.ReadWholeFile(path, bytes); }
+  bool WriteFileReplace(const std::string& path, const std::string& bytes) override {
+    return inner_.WriteFileReplace(path, bytes);
+  }
+
+ private:
+  FileSystem& inner_;
+  // Keyed by the path upper-cased: Windows paths ignore case.
+  std::map<std::string, bool> files_, folders_;
+  std::map<std::string, std::optional<std::string>> longNames_;
+};
+
+}  // namespace found
