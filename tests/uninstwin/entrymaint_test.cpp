@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cleanerwin/gui_driver.h"
+#include "uninstwin/program_rows.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/globals.h"
@@ -141,10 +142,7 @@ class EntryMaintenance : public ::testing::Test {
     return stamps;
   }
   uninst::TResultData* Entry(const std::string& keyName) {
-    for (int i = 0; i < main_.Programs().Count(); ++i) {
-      if (main_.Programs().At(i)->KeyName == keyName) return main_.Programs().At(i);
-    }
-    return nullptr;
+    return main_.Programs().At(uninsttest::PositionOfKey(main_.Programs(), keyName));
   }
   static bool KeyExists(const std::string& keyName) {
     found::TRegistry reg;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cleanerwin/gui_driver.h"
+#include "uninstwin/program_rows.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/globals.h"
@@ -38,12 +39,7 @@ class UninstallerWindow : public ::testing::Test {
     ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 1 && !main_.Listing(); }));
   }
 
-  int PositionOf(const std::string& keyName) {
-    for (int i = 0; i < main_.Programs().Count(); ++i) {
-      if (main_.Programs().At(i)->KeyName == keyName) return i;
-    }
-    return -1;
-  }
+  int PositionOf(const std::string& keyName) { return uninsttest::PositionOfKey(main_.Programs(), keyName); }
   const TResultData* Entry(const std::string& keyName) { return main_.Programs().At(PositionOf(keyName)); }
 
   void ClickRow(int row) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cleanerwin/gui_driver.h"
+#include "uninstwin/program_rows.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/functions.h"
@@ -147,12 +148,7 @@ class UninstallWorkflow : public ::testing::Test {
     main_.actRefresh->Execute();
     ASSERT_TRUE(guidriver::PumpUntil([&] { return listings_ > before && !main_.Listing(); }));
   }
-  int PositionOf(const std::string& keyName) {
-    for (int i = 0; i < main_.Programs().Count(); ++i) {
-      if (main_.Programs().At(i)->KeyName == keyName) return i;
-    }
-    return -1;
-  }
+  int PositionOf(const std::string& keyName) { return uninsttest::PositionOfKey(main_.Programs(), keyName); }
   void Select(const std::string& keyName) {
     const int row = PositionOf(keyName);
     ASSERT_GE(row, 0) << keyName;
