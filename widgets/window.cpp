@@ -341,7 +341,9 @@ LRESULT CALLBACK Window::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LP
 
 // ---- Form
 
-Form::~Form() {
+Form::~Form() { DestroyWindowAndControls(); }
+
+void Form::DestroyWindowAndControls() {
   // The menu belongs to its MainMenu object, not to the window.
   if (Handle()) ::SetMenu(Handle(), nullptr);
   DestroyHandle();

@@ -166,6 +166,11 @@ class Form : public Window {
   static Form* Of(HWND hwnd);
 
  protected:
+  // Destroys the window and its controls at once. A derived form whose
+  // controls paint from its own data calls it first in its destructor: its
+  // data members die before the control members, and a control going away
+  // can make a sibling repaint.
+  void DestroyWindowAndControls();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

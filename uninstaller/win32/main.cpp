@@ -92,6 +92,8 @@ std::string ProgramFolder() {
 TfrmUninstaller::TfrmUninstaller(found::GuiDispatcher& gui) : gui_(gui) {}
 
 TfrmUninstaller::~TfrmUninstaller() {
+  // The rows are painted from programList_, which dies before vTree1.
+  DestroyWindowAndControls();
   // Workers still running must not reach a window that is gone: neither
   // through a hand-over nor through their end notification.
   if (findIcon_) {

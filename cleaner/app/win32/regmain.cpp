@@ -58,6 +58,8 @@ int TfrmRegMain::Canvas::TextHeight(const std::string& text) { return MeasureTex
 TfrmRegMain::TfrmRegMain(found::GuiDispatcher& gui) : gui_(gui), list_(canvas_) {}
 
 TfrmRegMain::~TfrmRegMain() {
+  // The lists are painted from sections_ and source_, which die before them.
+  DestroyWindowAndControls();
   if (idleToken_) widgets::RemoveIdleHandler(idleToken_);
   // A worker still running must not reach a window that is gone, nor run
   // its end notification on it.
