@@ -15,7 +15,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   cmake ninja-build g++ pkg-config
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick xdotool
+  wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick xdotool
   zlib1g-dev libjpeg62-turbo-dev libz-mingw-w64-dev
   googletest nasm dpkg-dev
   nsis msitools wixl
@@ -67,6 +67,8 @@ if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ]; then
   rm -rf "$src"
 fi
 
-# The Wine base prefix, copied for every test run and for the demo.
+# The Wine base prefixes, copied for every test run and for the demo: 32-bit,
+# and 64-bit for the tests of 64-bit Windows.
 "$repo/scripts/wineprefix.sh" base
+COBALT_WINE_ARCH=win64 "$repo/scripts/wineprefix.sh" base
 echo "bootstrap: ready"

@@ -3,13 +3,20 @@
 #   wineprefix.sh base            make the base prefix once (about 10 s)
 #   wineprefix.sh copy DIR        DIR/prefix: a fresh copy of it, DIR/home: a private HOME
 # Copies, never hard links: wineserver rewrites the hive files in place.
+# COBALT_WINE_ARCH=win64 does the same for a 64-bit prefix, where our 32-bit
+# programs run under WOW64 as on 64-bit Windows (DIR/arch records it).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${BUILD_CACHE:-$repo/.cache}"
-base="$cache/wine-base"
+arch="${COBALT_WINE_ARCH:-win32}"
+case "$arch" in
+  win32) base="$cache/wine-base" loader=wine ;;
+  win64) base="$cache/wine-base64" loader=/usr/lib/wine/wine64 ;;
+  *) echo "wineprefix: unknown COBALT_WINE_ARCH $arch" >&2; exit 2 ;;
+esac
 
 wine_env() {  # HOME private, no menu entries, no debugger, no Mono/Gecko prompts
-  export HOME="$1" WINEPREFIX="$2" WINEARCH=win32 WINEDEBUG=-all
+  export HOME="$1" WINEPREFIX="$2" WINEARCH="$arch" WINEDEBUG=-all
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;winedbg.exe=d;mscoree=;mshtml="
   export XDG_DATA_HOME="$1/.local/share" XDG_CONFIG_HOME="$1/.config" XDG_CACHE_HOME="$1/.cache"
   mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
@@ -27,15 +34,15 @@ unlink_profile() {
 case "${1:-}" in
   base)
     if [ -f "$base/.ready" ]; then exit 0; fi
-    rm -rf "$base" "$cache/wine-base-home"
+    rm -rf "$base" "$base-home"
     mkdir -p "$cache"
     (
-      wine_env "$cache/wine-base-home" "$base"
+      wine_env "$base-home" "$base"
       unset DISPLAY
-      wineboot -i >/dev/null 2>&1
+      "$loader" wineboot -i >/dev/null 2>&1
       wineserver -w
       # Without a window manager (Xvfb) Wine draws the frames itself.
-      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+      "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
       wineserver -w
     )
     unlink_profile "$base"
@@ -45,9 +52,15 @@ case "${1:-}" in
   copy)
     dir="${2:?usage: wineprefix.sh copy DIR}"
     [ -f "$base/.ready" ] || "$0" base
+    # A process of the previous session may still be writing as it ends.
+    for _ in 1 2 3 4 5; do
+      rm -rf "$dir/prefix" "$dir/home" 2>/dev/null && break
+      sleep 1
+    done
     rm -rf "$dir/prefix" "$dir/home"
     mkdir -p "$dir/home/.local/share"
     cp -a "$base" "$dir/prefix"
+    echo "$arch" >"$dir/arch"
     ;;
   *)
     echo "usage: wineprefix.sh base | copy DIR" >&2
