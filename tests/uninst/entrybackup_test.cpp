@@ -246,6 +246,42 @@ TEST_F(EntryBackup, ExportAllThenImportBringsBackEveryEntry) {
   EXPECT_EQ(Snapshot("B"), b);
 }
 
+// The machine's key, its 32-bit copy and the user's: each entry keeps its
+// own key, so a key name in two places is two entries.
+TEST_F(EntryBackup, EachPlacesEntryIsRemovedAndRestoredWhereItWas) {
+  const std::vector<uninst::EntryKey> keys{{found::kHkeyLocalMachine, uninst::kUninstallKey, "Same"},
+                                           {found::kHkeyLocalMachine, uninst::kUninstallKey32, "Same"},
+                                           {found::kHkeyCurrentUser, uninst::kUninstallKey, "Mine"}};
+  auto exists = [&](const uninst::EntryKey& k) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(k.root);
+    return reg.KeyExists(k.Path());
+  };
+  for (const auto& k : keys) MakeProgram(k, "Program at " + k.Path());
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.RootName() + k.Path());
+    uninst::TResultData e;
+    e.KeyName = k.name;
+    e.Root = k.root;
+    e.Place = k.place;
+    e.ProgramName = "Program at " + k.Path();
+    ASSERT_TRUE(uninst::BackupEntry(e));
+    ASSERT_TRUE(uninst::DeleteEntryKey(e.Key()));
+    for (const auto& other : keys) EXPECT_EQ(exists(other), !(other == k)) << other.Path();
+    const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(FileText(kFolder + rows.front().stamp).find("[" + k.RootName() + k.Path() + "]"), std::string::npos);
+    ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, rows.front().stamp));
+    for (const auto& other : keys) EXPECT_TRUE(exists(other)) << other.Path();
+  }
+
+  const std::string file = "C:\\all.reg";
+  ASSERT_TRUE(uninst::ExportAll(file));
+  for (const auto& k : keys) ASSERT_TRUE(uninst::DeleteEntryKey(k));
+  ASSERT_TRUE(uninst::ImportAll(file));
+  for (const auto& k : keys) EXPECT_TRUE(exists(k)) << "the whole list's file holds " << k.Path();
+}
+
 TEST_F(EntryBackup, DeleteEntryKeyRemovesOnlyThatEntry) {
   MakeProgram("A", "Program A");
   SetText("A\\Sub", "X", "y");

@@ -84,6 +84,31 @@ TEST_F(Listing, HandsOverEveryProgramInRegistryOrderThenCompletes) {
   EXPECT_EQ(host_.countAtDone, 4) << "completed after the last entry";
 }
 
+TEST_F(Listing, EveryUninstallKeyIsListedEachEntryWithItsOwnKey) {
+  MakeProgram("Same", "Machine Program");
+  MakeProgram({found::kHkeyLocalMachine, uninst::kUninstallKey32, "Same"}, "32-bit Program");
+  MakeProgram({found::kHkeyCurrentUser, uninst::kUninstallKey, "Mine"}, "User Program");
+  RunListing();
+  EXPECT_EQ(fatal_, "");
+  ASSERT_EQ(host_.list.Count(), 3) << "a key name in two places is two entries";
+  struct Expected {
+    const char* name;
+    found::RootHandle root;
+    const char* place;
+  };
+  const Expected expected[] = {{"Machine Program", found::kHkeyLocalMachine, uninst::kUninstallKey},
+                               {"32-bit Program", found::kHkeyLocalMachine, uninst::kUninstallKey32},
+                               {"User Program", found::kHkeyCurrentUser, uninst::kUninstallKey}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const TResultData& e = *host_.list.At(i);
+    EXPECT_EQ(e.ProgramName, expected[i].name);
+    EXPECT_EQ(e.Root, expected[i].root);
+    EXPECT_EQ(e.Place, expected[i].place);
+  }
+  EXPECT_EQ(host_.progress, (std::vector<int>{0, 33, 67})) << "over the keys of every place";
+}
+
 TEST_F(Listing, ProgressIsRoundedToTheNearestPercent) {
   for (const char* key : {"k0", "k1", "k2", "k3", "k4", "k5", "k6"}) MakeProgram(key, key);
   RunListing();

@@ -131,11 +131,12 @@ class UninstFixture : public ::testing::Test {
     ASSERT_TRUE(sandbox_.files.WriteFileReplace(path, std::string(bytes, 'x'))) << path;
   }
 
-  // Values of the entry `keyName` below the Uninstall key; the key is created.
-  void SetText(const std::string& keyName, const std::string& name, const std::string& text) {
+  // Values of the entry `key` (a bare name: below the machine's Uninstall
+  // key); the key is created.
+  void SetText(const uninst::EntryKey& key, const std::string& name, const std::string& text) {
     found::TRegistry reg(registry_);
-    reg.SetRootKey(found::kHkeyLocalMachine);
-    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(keyName), true)) << keyName;
+    reg.SetRootKey(key.root);
+    ASSERT_TRUE(reg.OpenKey(key.Path(), true)) << key.Path();
     reg.WriteString(name, text);
   }
   void SetDword(const std::string& keyName, const std::string& name, std::int32_t value) {
@@ -152,10 +153,10 @@ class UninstFixture : public ::testing::Test {
     reg.WriteBinaryData(name, bytes, 2);
   }
   // A program entry: the two values that make a key a listed program.
-  void MakeProgram(const std::string& keyName, const std::string& displayName,
+  void MakeProgram(const uninst::EntryKey& key, const std::string& displayName,
                    const std::string& command = "C:\\Program Files\\App\\uninst.exe") {
-    SetText(keyName, "DisplayName", displayName);
-    SetText(keyName, "UninstallString", command);
+    SetText(key, "DisplayName", displayName);
+    SetText(key, "UninstallString", command);
   }
 
   // The entry's key, open, for the rules that read it.

@@ -245,8 +245,8 @@ TEST_F(EntryMaintenance, AutofixListsAndDeletesOnlyTheBrokenEntriesThenTheyComeB
   std::vector<std::string> ours;
   std::vector<std::unique_ptr<EntryGuard>> guards;
   for (const auto& row : invalid) {
-    if (row.keyName.rfind(tp::kKeyPrefix, 0) == 0) ours.push_back(row.keyName);
-    guards.push_back(std::make_unique<EntryGuard>(row.keyName));
+    if (row.key.name.rfind(tp::kKeyPrefix, 0) == 0) ours.push_back(row.key.name);
+    guards.push_back(std::make_unique<EntryGuard>(row.key.name));
   }
   ASSERT_EQ(ours, std::vector<std::string>{tp::gone::kKeyName});
   const Snapshot gone = SnapshotOf(tp::gone::kKeyName);
@@ -278,7 +278,7 @@ TEST_F(EntryMaintenance, AutofixListsAndDeletesOnlyTheBrokenEntriesThenTheyComeB
     return r.first == tp::gone::kDisplayName && r.second == tp::gone::kUninstallString;
   });
   EXPECT_NE(gonePos, shown.end());
-  for (const auto& row : invalid) EXPECT_FALSE(KeyExists(row.keyName)) << row.keyName;
+  for (const auto& row : invalid) EXPECT_FALSE(KeyExists(row.key.name)) << row.key.name;
   EXPECT_TRUE(KeyExists(tp::editor::kKeyName)) << "valid entries stay";
 
   // Each deleted entry has its own backup; restoring them puts them back.

@@ -19,16 +19,15 @@ namespace {
 
 constexpr const char* kIndexName = "index.ini";
 constexpr const char* kNameKey = "DisplyName";
-constexpr const char* kRootName = "HKEY_LOCAL_MACHINE";
 
 }  // namespace
 
 std::string BackupFolder() { return found::GlobalVars.AppDataDir + "Quorvell\\Tidewell\\Backups\\"; }
 
-bool BackupEntry(const TResultData& entry) { return BackupEntry(entry.KeyName, entry.ProgramName); }
+bool BackupEntry(const TResultData& entry) { return BackupEntry(entry.Key(), entry.ProgramName); }
 
-bool BackupEntry(const std::string& keyName, const std::string& programName) {
-  if (found::GlobalVars.AppDataDir.empty() || keyName.empty()) return false;
+bool BackupEntry(const EntryKey& key, const std::string& programName) {
+  if (found::GlobalVars.AppDataDir.empty() || key.name.empty()) return false;
   const std::string folder = BackupFolder();
   if (!found::ForceFolders(folder)) return false;
   found::TIniFile index(folder + kIndexName);
@@ -37,7 +36,8 @@ bool BackupEntry(const std::string& keyName, const std::string& programName) {
   if (!index.WriteString(stamp, kNameKey, programName)) return false;
   found::TIORegistry exporter;
   exporter.ExportDestination = found::TExpImpSource::eiFile;
-  const bool exported = exporter.ExportKey(kRootName, EntryKeyPath(keyName), folder + stamp, true);
+  // The file names its root and path, so a restore puts the key back where it was.
+  const bool exported = exporter.ExportKey(key.RootName(), key.Path(), folder + stamp, true);
   return exported && found::CurrentPlatform().files->FileExists(folder + stamp);
 }
 
@@ -74,9 +74,23 @@ std::string BackupAllFileName(const std::string& chosen) {
 }
 
 bool ExportAll(const std::string& fileName) {
-  found::TIORegistry exporter;
-  exporter.ExportDestination = found::TExpImpSource::eiFile;
-  return exporter.ExportKey(kRootName, kUninstallKey, fileName, true);
+  // Every place the list is read from, in one file.
+  std::vector<std::string> lines{"REGEDIT4"};
+  for (const UninstallPlace& place : UninstallPlaces()) {
+    found::TRegistry probe;
+    probe.SetRootKey(place.root);
+    if (!probe.KeyExists(place.path)) continue;
+    found::TIORegistry exporter;
+    exporter.ExportDestination = found::TExpImpSource::eiProperty;
+    if (!exporter.ExportKey(EntryKey(place.root, place.path, "").RootName(), place.path, "", true)) return false;
+    lines.insert(lines.end(), exporter.RegistryData.begin(), exporter.RegistryData.end());
+  }
+  if (lines.size() == 1) return false;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  const found::Platform& platform = found::CurrentPlatform();
+  const std::optional<std::string> ansi = platform.codePage->ToAnsi(text);
+  return ansi && platform.files->WriteFileReplace(fileName, *ansi);
 }
 
 bool ImportAll(const std::string& fileName) {
@@ -85,18 +99,18 @@ bool ImportAll(const std::string& fileName) {
   return importer.ImportRegistry(fileName);
 }
 
-bool DeleteEntryKey(const std::string& keyName) {
-  if (found::Trim(keyName).empty()) return false;
+bool DeleteEntryKey(const EntryKey& key) {
+  if (found::Trim(key.name).empty()) return false;
   found::TRegistry reg;
-  reg.SetRootKey(found::kHkeyLocalMachine);
-  (void)reg.DeleteKey(EntryKeyPath(keyName));
-  return !reg.KeyExists(EntryKeyPath(keyName));
+  reg.SetRootKey(key.root);
+  (void)reg.DeleteKey(key.Path());
+  return !reg.KeyExists(key.Path());
 }
 
-std::unique_ptr<found::TRegistry> OpenEntryForEdit(const std::string& keyName) {
+std::unique_ptr<found::TRegistry> OpenEntryForEdit(const EntryKey& key) {
   auto reg = std::make_unique<found::TRegistry>();
-  reg->SetRootKey(found::kHkeyLocalMachine);
-  if (!keyName.empty()) (void)reg->OpenKey(EntryKeyPath(keyName), false);
+  reg->SetRootKey(key.root);
+  if (!key.name.empty()) (void)reg->OpenKey(key.Path(), false);
   return reg;
 }
 
@@ -118,7 +132,7 @@ std::vector<AutofixRow> InvalidEntries(const ProgramList& list) {
   for (int i = 0; i < list.Count(); ++i) {
     const TResultData* e = list.At(i);
     if (!e || found::CommandLineTargetExists(e->UninstallCommand, found::Tool::UninstallManager)) continue;
-    rows.push_back({e->ProgramName, e->UninstallCommand, e->KeyName, i});
+    rows.push_back({e->ProgramName, e->UninstallCommand, e->Key(), i});
   }
   return rows;
 }
@@ -128,14 +142,14 @@ std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& row
   if (backup) {
     for (size_t i = 0; i < rows.size(); ++i) {
       if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      backedUp[i] = BackupEntry(rows[i].keyName, rows[i].name);
+      backedUp[i] = BackupEntry(rows[i].key, rows[i].name);
     }
   }
   std::vector<std::string> deleted;
   for (size_t i = 0; i < rows.size(); ++i) {
     // A key whose copy was asked for but not written is left alone.
     if (!backedUp[i]) continue;
-    if (DeleteEntryKey(rows[i].keyName)) deleted.push_back(rows[i].keyName);
+    if (DeleteEntryKey(rows[i].key)) deleted.push_back(rows[i].key.name);
   }
   return deleted;
 }

@@ -24,7 +24,7 @@ std::string BackupFolder();
 // clock tick never share a file. True when the section and the file were
 // written; a key that cannot be exported leaves the section and no file.
 bool BackupEntry(const TResultData& entry);
-bool BackupEntry(const std::string& keyName, const std::string& programName);
+bool BackupEntry(const EntryKey& key, const std::string& programName);
 
 // Short date and long time of a stamp, the time left out at exactly midnight;
 // a name that is no stamp is shown as it stands.
@@ -53,8 +53,8 @@ bool RestoreEntryBackup(const std::string& folder, const std::string& stamp);
 // appended unless its extension already is ".reg" in any case.
 std::string BackupAllFileName(const std::string& chosen);
 
-// The whole Uninstall key, every entry with its subkeys, as registry-editor
-// text; false when nothing was written.
+// Every Uninstall key the list is read from, each entry with its subkeys, as
+// registry-editor text in one file; false when nothing was written.
 bool ExportAll(const std::string& fileName);
 
 // Imports a registry-editor file; false when it is missing (the user is told).
@@ -62,11 +62,11 @@ bool ImportAll(const std::string& fileName);
 
 // Deletes the entry's key with its subkeys; true when it is gone afterwards.
 // An empty key name is refused: it would name the Uninstall key itself.
-bool DeleteEntryKey(const std::string& keyName);
+bool DeleteEntryKey(const EntryKey& key);
 
 // The entry's key opened for the properties dialog, without creating it; the
 // registry object has no open key when the key is missing.
-std::unique_ptr<found::TRegistry> OpenEntryForEdit(const std::string& keyName);
+std::unique_ptr<found::TRegistry> OpenEntryForEdit(const EntryKey& key);
 
 struct EntryProperties {
   std::string displayName;
@@ -82,7 +82,7 @@ void WriteEntryProperties(found::TRegistry& key, const std::string& displayName,
 struct AutofixRow {
   std::string name;      // ProgramName
   std::string command;   // UninstallCommand
-  std::string keyName;
+  EntryKey key;
   int position = -1;     // in the ProgramList it came from
   bool operator==(const AutofixRow&) const = default;
 };

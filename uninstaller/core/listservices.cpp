@@ -128,8 +128,8 @@ bool IsLinkText(const std::string& text) {
 SupportInfo ReadSupportInfo(const TResultData& entry) {
   SupportInfo info;
   found::TRegistry key;
-  key.SetRootKey(found::kHkeyLocalMachine);
-  if (!key.OpenKeyReadOnly(EntryKeyPath(entry.KeyName))) return info;
+  key.SetRootKey(entry.Root);
+  if (!key.OpenKeyReadOnly(entry.Key().Path())) return info;
   info.keyOpened = true;
   FillSupportRows(key, entry, info);
   return info;

@@ -32,6 +32,19 @@ bool NewerThan(double a, double b) { return a - b >= kOneMillisecond; }
 
 std::string EntryKeyPath(const std::string& keyName) { return std::string(kUninstallKey) + "\\" + keyName; }
 
+const std::vector<UninstallPlace>& UninstallPlaces() {
+  static const std::vector<UninstallPlace> places{{found::kHkeyLocalMachine, kUninstallKey},
+                                                  {found::kHkeyLocalMachine, kUninstallKey32},
+                                                  {found::kHkeyCurrentUser, kUninstallKey}};
+  return places;
+}
+
+std::string EntryKey::Path() const { return place + "\\" + name; }
+
+std::string EntryKey::RootName() const {
+  return root == found::kHkeyCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
 int ProgramList::Append(std::unique_ptr<TResultData> entry) {
   if (!entry) return -1;
   entry->Id = nextId_++;

@@ -9,15 +9,51 @@
 #include <string>
 #include <vector>
 
+#include "foundation/platform.h"
+
 namespace uninst {
 
-// The one key every entry comes from, below HKEY_LOCAL_MACHINE.
+// The machine's Uninstall key, below HKEY_LOCAL_MACHINE.
 inline constexpr const char* kUninstallKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// Where 64-bit Windows keeps the entries of 32-bit installers.
+inline constexpr const char* kUninstallKey32 = "\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 // The key of one entry: kUninstallKey + "\" + key name.
 std::string EntryKeyPath(const std::string& keyName);
 
+// One Uninstall key the list is read from.
+struct UninstallPlace {
+  found::RootHandle root;
+  const char* path;
+};
+// In listing order: the machine's, its 32-bit copy (absent on 32-bit
+// Windows), the user's.
+const std::vector<UninstallPlace>& UninstallPlaces();
+
+// Where one entry's key lives. A bare key name means the machine's
+// Uninstall key, so callers that know only the name keep their meaning.
+struct EntryKey {
+  found::RootHandle root = found::kHkeyLocalMachine;
+  std::string place = kUninstallKey;
+  std::string name;
+
+  EntryKey() = default;
+  EntryKey(found::RootHandle r, std::string uninstallKey, std::string keyName)
+      : root(r), place(std::move(uninstallKey)), name(std::move(keyName)) {}
+  EntryKey(const std::string& keyName) : name(keyName) {}  // NOLINT(google-explicit-constructor)
+  EntryKey(const char* keyName) : name(keyName) {}         // NOLINT(google-explicit-constructor)
+
+  // place + "\" + name
+  std::string Path() const;
+  // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER", as registry files name it.
+  std::string RootName() const;
+  bool operator==(const EntryKey&) const = default;
+};
+
 struct TResultData {
   std::string KeyName;
+  // The Uninstall key the entry was read from.
+  found::RootHandle Root = found::kHkeyLocalMachine;
+  std::string Place = kUninstallKey;
   std::string ProgramName;
   std::string UninstallCommand;
   std::int32_t IconIndex = -1;  // system small-icon list; -1: the default picture
@@ -33,6 +69,8 @@ struct TResultData {
   // Set by ProgramList::Append and never reused within a run: how a worker
   // that was started for an entry finds that entry again, wherever it moved.
   std::uint64_t Id = 0;
+
+  EntryKey Key() const { return {Root, Place, KeyName}; }
 };
 
 enum class SortKey { Name = 0, InstallDate = 1 };

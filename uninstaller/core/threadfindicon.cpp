@@ -164,10 +164,11 @@ int ModifyModeRule(found::TRegistry& key) {
   return ReadText(key, "ModifyPath").empty() ? 1 : 2;
 }
 
-std::optional<TResultData> ReadEntry(const std::string& keyName) {
+std::optional<TResultData> ReadEntry(const EntryKey& where) {
+  const std::string& keyName = where.name;
   found::TRegistry key;
-  key.SetRootKey(found::kHkeyLocalMachine);
-  if (!key.OpenKeyReadOnly(EntryKeyPath(keyName))) return std::nullopt;
+  key.SetRootKey(where.root);
+  if (!key.OpenKeyReadOnly(where.Path())) return std::nullopt;
   // A name may be empty, but it must be there; the command must not be empty.
   if (!key.ValueExists("DisplayName")) return std::nullopt;
   const std::string command = ReadText(key, "UninstallString");
@@ -175,6 +176,8 @@ std::optional<TResultData> ReadEntry(const std::string& keyName) {
 
   TResultData entry;
   entry.KeyName = keyName;
+  entry.Root = where.root;
+  entry.Place = where.place;
   entry.ProgramName = ReadText(key, "DisplayName");
   entry.UninstallCommand = command;
   entry.InstallFolder = InstallFolderRule(key);
@@ -215,17 +218,20 @@ void TFindIcon::Execute() {
 }
 
 void TFindIcon::Walk() {
-  std::vector<std::string> names;
-  {
+  // Every place's key names first, so the progress covers the whole walk.
+  std::vector<EntryKey> keys;
+  for (const UninstallPlace& place : UninstallPlaces()) {
     found::TRegistry registry;
-    registry.SetRootKey(found::kHkeyLocalMachine);
-    if (!registry.OpenKeyReadOnly(kUninstallKey)) return;
+    registry.SetRootKey(place.root);
+    if (!registry.OpenKeyReadOnly(place.path)) continue;
+    std::vector<std::string> names;
     registry.GetKeyNames(names);
+    for (std::string& name : names) keys.emplace_back(place.root, place.path, std::move(name));
   }
-  const size_t count = names.size();
+  const size_t count = keys.size();
   for (size_t i = 0; i < count; ++i) {
     if (Terminated()) return;
-    std::optional<TResultData> entry = ReadEntry(names[i]);
+    std::optional<TResultData> entry = ReadEntry(keys[i]);
     if (!entry) continue;
     const int progress = static_cast<int>(std::nearbyint(static_cast<double>(i) * 100 / static_cast<double>(count)));
     Synchronize([&] {

@@ -50,7 +50,7 @@ int ModifyModeRule(found::TRegistry& key);
 
 // One entry as the walk builds it (all but IsNew, Id and the texts the GUI
 // thread formats); nullopt for a key that is no program entry.
-std::optional<TResultData> ReadEntry(const std::string& keyName);
+std::optional<TResultData> ReadEntry(const EntryKey& where);
 
 class TFindIcon : public found::TThread {
  public:

@@ -22,10 +22,10 @@ std::string MegabyteText(double megabytes) {
          std::to_string(fraction < 0 ? -fraction : fraction) + "MB";
 }
 
-std::optional<std::string> SizeTextFor(const std::string& keyName, const std::string& installFolder) {
+std::optional<std::string> SizeTextFor(const EntryKey& where, const std::string& installFolder) {
   found::TRegistry key;
-  key.SetRootKey(found::kHkeyLocalMachine);
-  if (!key.OpenKeyReadOnly(EntryKeyPath(keyName))) return std::nullopt;
+  key.SetRootKey(where.root);
+  if (!key.OpenKeyReadOnly(where.Path())) return std::nullopt;
 
   std::int32_t kilobytes = 0;
   found::RegValue estimated;
@@ -47,7 +47,7 @@ std::optional<std::string> SizeTextFor(const std::string& keyName, const std::st
 }
 
 TGetSize::TGetSize(found::GuiDispatcher& gui, SizeHost* host, const TResultData& entry)
-    : TThread(gui), host_(host), id_(entry.Id), keyName_(entry.KeyName), installFolder_(entry.InstallFolder) {
+    : TThread(gui), host_(host), id_(entry.Id), key_(entry.Key()), installFolder_(entry.InstallFolder) {
   Start();
 }
 
@@ -59,7 +59,7 @@ void TGetSize::Detach() {
 }
 
 void TGetSize::Execute() {
-  const std::optional<std::string> text = SizeTextFor(keyName_, installFolder_);
+  const std::optional<std::string> text = SizeTextFor(key_, installFolder_);
   if (!text) return;
   Synchronize([this, &text] {
     if (host_) host_->SizeFound(id_, *text);

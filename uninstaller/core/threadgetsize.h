@@ -24,7 +24,7 @@ class SizeHost {
 // bytes / 1048576, as "%.1f" with the user's decimal separator + "MB"; empty
 // when the deciding number is not above 0. nullopt when the key cannot be
 // opened (no result at all).
-std::optional<std::string> SizeTextFor(const std::string& keyName, const std::string& installFolder);
+std::optional<std::string> SizeTextFor(const EntryKey& where, const std::string& installFolder);
 // A number of megabytes as the size line shows it: one decimal with the
 // user's decimal separator, then "MB" ("1.5MB").
 std::string MegabyteText(double megabytes);
@@ -42,7 +42,7 @@ class TGetSize : public found::TThread {
  private:
   SizeHost* host_;
   std::uint64_t id_;
-  std::string keyName_;
+  EntryKey key_;
   std::string installFolder_;
 };
 

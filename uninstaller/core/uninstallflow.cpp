@@ -11,17 +11,19 @@ namespace {
 
 constexpr const char* kMsiPrefix = "MSIEXEC.EXE /I";
 
-std::unique_ptr<found::TRegistry> MachineRegistry() {
+std::unique_ptr<found::TRegistry> RegistryAt(found::RootHandle root) {
   auto reg = std::make_unique<found::TRegistry>();
-  reg->SetRootKey(found::kHkeyLocalMachine);
+  reg->SetRootKey(root);
   return reg;
 }
 
+std::unique_ptr<found::TRegistry> MachineRegistry() { return RegistryAt(found::kHkeyLocalMachine); }
+
 // True while the entry's key still has what makes it a program of the list:
 // then it must stay listed, whatever failed.
-bool StillRegistered(const std::string& keyName) {
-  auto reg = MachineRegistry();
-  if (!reg->OpenKeyReadOnly(EntryKeyPath(keyName))) return false;
+bool StillRegistered(const EntryKey& key) {
+  auto reg = RegistryAt(key.root);
+  if (!reg->OpenKeyReadOnly(key.Path())) return false;
   return reg->ValueExists("DisplayName");
 }
 
@@ -59,11 +61,11 @@ std::optional<std::string> MsiRemoveCommand(const std::string& uninstallCommand)
   return "MSIexec.exe /x" + c.substr(14) + " /qb";
 }
 
-bool EntryKeyExists(const std::string& keyName) { return MachineRegistry()->KeyExists(EntryKeyPath(keyName)); }
+bool EntryKeyExists(const EntryKey& key) { return RegistryAt(key.root)->KeyExists(key.Path()); }
 
-bool ProgramGone(const std::string& keyName) {
-  auto reg = MachineRegistry();
-  if (!reg->OpenKey(EntryKeyPath(keyName), false)) return true;
+bool ProgramGone(const EntryKey& key) {
+  auto reg = RegistryAt(key.root);
+  if (!reg->OpenKey(key.Path(), false)) return true;
   return !reg->ValueExists("DisplayName");
 }
 
@@ -72,7 +74,8 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
   if (!selected) return;
   // The record may go with a refresh while a command runs; keep what is needed.
   const TResultData e = *selected;
-  if (!EntryKeyExists(e.KeyName)) {
+  const EntryKey key = e.Key();
+  if (!EntryKeyExists(key)) {
     host.Refresh();
     return;
   }
@@ -92,17 +95,17 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
     if (!host.AskRemoveEntry(e.ProgramName, backup)) return;
     // Nothing is deleted that was meant to be backed up and was not.
     if (backup && !host.BackupEntry(e)) return;
-    (void)MachineRegistry()->DeleteKey(EntryKeyPath(e.KeyName));
-    if (StillRegistered(e.KeyName)) return;
+    (void)RegistryAt(key.root)->DeleteKey(key.Path());
+    if (StillRegistered(key)) return;
     host.DropEntry(position);
     return;
   }
 
-  if (!ProgramGone(e.KeyName)) return;
+  if (!ProgramGone(key)) return;
 
   // Values the uninstaller left in its key are backed up before they go.
-  if (EntryKeyExists(e.KeyName) && !host.BackupEntry(e)) return;
-  (void)MachineRegistry()->DeleteKey(EntryKeyPath(e.KeyName));
+  if (EntryKeyExists(key) && !host.BackupEntry(e)) return;
+  (void)RegistryAt(key.root)->DeleteKey(key.Path());
   host.Pause(1000);
   const bool protectedFolder = !folder.empty() && found::IsProtectedFolder(folder);
   if (!folder.empty() && !protectedFolder && found::CurrentPlatform().files->DirectoryExists(folder)) {
@@ -120,7 +123,7 @@ void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host)
   const TResultData* selected = programs.At(position);
   if (!selected) return;
   const TResultData e = *selected;
-  if (!EntryKeyExists(e.KeyName)) {
+  if (!EntryKeyExists(e.Key())) {
     host.Refresh();
     return;
   }

@@ -31,10 +31,10 @@ std::string RemoveFolderQuestion(const std::string& folder);
 // "MSIexec.exe /x<product> /qb". nullopt for any other command.
 std::optional<std::string> MsiRemoveCommand(const std::string& uninstallCommand);
 
-// Whether the entry's key exists below the Uninstall key.
-bool EntryKeyExists(const std::string& keyName);
+// Whether the entry's key exists.
+bool EntryKeyExists(const EntryKey& key);
 // The program is gone: its key cannot be opened or has no "DisplayName".
-bool ProgramGone(const std::string& keyName);
+bool ProgramGone(const EntryKey& key);
 
 // What the workflows ask of the windows. Every call runs on the GUI thread.
 class UninstallHost {

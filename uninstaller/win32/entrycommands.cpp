@@ -27,7 +27,7 @@ bool RemoveEntryCommand(const TResultData* entry) {
       widgets::ModalResult::Ok) {
     return false;
   }
-  return DeleteEntryKey(entry->KeyName);
+  return DeleteEntryKey(entry->Key());
 }
 
 bool RestoreRemovedCommand(widgets::Form& owner) {

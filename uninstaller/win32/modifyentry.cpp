@@ -68,7 +68,7 @@ bool TfrmModify::Create(widgets::Form* owner, TResultData& entry) {
   BitBtn1.SetBounds(client.cx - margin - cancelWidth - Scale(6) - okWidth, Scale(117), okWidth, Scale(25));
 
   // As the key holds them now, not as the list remembers them.
-  reg_ = OpenEntryForEdit(entry.KeyName);
+  reg_ = OpenEntryForEdit(entry.Key());
   const EntryProperties now = ReadEntryProperties(*reg_);
   Edit1.SetText(now.displayName);
   Edit2.SetText(now.uninstallString);

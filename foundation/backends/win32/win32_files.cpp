@@ -6,6 +6,7 @@
 
 #include "foundation/backends/win32/unique_handle.h"
 #include "foundation/backends/win32/wide.h"
+#include "foundation/backends/win32/wow64.h"
 
 namespace found {
 namespace {
@@ -16,17 +17,28 @@ std::uint64_t FileTimeValue(const FILETIME& ft) { return Join(ft.dwHighDateTime,
 
 DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(Widen(path).c_str()); }
 
-}  // namespace
-
-bool Win32FileSystem::FileExists(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+bool IsFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool Win32FileSystem::DirectoryExists(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+// Under WOW64 a file that only the 64-bit System32 holds is invisible to us
+// through redirection; a path is missing only when both views lack it.
+bool ExistsInEitherView(const std::string& path, bool (*kind)(DWORD)) {
+  if (kind(Attributes(path))) return true;
+  if (!RunningUnderWow64()) return false;
+  FileRedirectionOff native;
+  return native.Active() && kind(Attributes(path));
+}
+
+}  // namespace
+
+bool Win32FileSystem::FileExists(const std::string& path) { return ExistsInEitherView(path, IsFile); }
+
+bool Win32FileSystem::DirectoryExists(const std::string& path) { return ExistsInEitherView(path, IsFolder); }
 
 bool Win32FileSystem::FindFiles(const std::string& pattern, std::vector<DirEntry>& out) {
   WIN32_FIND_DATAW data{};
@@ -57,8 +69,9 @@ bool Win32FileSystem::CreateFolder(const std::string& path) {
   return ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
 }
 
-std::optional<std::string> Win32FileSystem::LongPathName(const std::string& path) {
-  const std::wstring wide = Widen(path);
+namespace {
+
+std::optional<std::string> LongPathNameInView(const std::wstring& wide) {
   std::vector<wchar_t> buffer(MAX_PATH + 1);
   for (;;) {
     const DWORD n = ::GetLongPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -67,6 +80,17 @@ std::optional<std::string> Win32FileSystem::LongPathName(const std::string& path
     if (n < buffer.size()) return Narrow(std::wstring_view(buffer.data(), n));
     buffer.resize(n);
   }
+}
+
+}  // namespace
+
+std::optional<std::string> Win32FileSystem::LongPathName(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  if (auto name = LongPathNameInView(wide)) return name;
+  if (!RunningUnderWow64()) return std::nullopt;
+  FileRedirectionOff native;  // a path only the 64-bit view holds
+  if (!native.Active()) return std::nullopt;
+  return LongPathNameInView(wide);
 }
 
 bool Win32FileSystem::ReadWholeFile(const std::string& path, std::string& bytes) {

@@ -4,6 +4,7 @@
 
 #include "foundation/backends/win32/unique_handle.h"
 #include "foundation/backends/win32/wide.h"
+#include "foundation/backends/win32/wow64.h"
 
 namespace found {
 namespace {
@@ -113,6 +114,8 @@ class Win32Key : public RegKey {
 
 }  // namespace
 
+Win32Registry::Win32Registry() : extraAccess_(NativeRegistryView()) {}
+
 std::unique_ptr<RegKey> Win32Registry::Open(RootHandle root, const std::string& path, RegAccess access,
                                             bool create) {
   const REGSAM sam = (access == RegAccess::Full ? KEY_ALL_ACCESS : KEY_READ) | extraAccess_;
@@ -146,7 +149,10 @@ bool Win32Registry::DeleteTree(RootHandle root, const std::string& path) {
     for (const auto& name : names) all = DeleteTree(root, path + "\\" + name) && all;
   }
   if (!all) return false;
-  return RegDeleteKeyW(RootHkey(root), Widen(path).c_str()) == ERROR_SUCCESS;
+  // In the view the key was opened in; plain RegDeleteKey would pick the
+  // process's own (redirected) one.
+  const REGSAM view = extraAccess_ & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+  return RegDeleteKeyExW(RootHkey(root), Widen(path).c_str(), view, 0) == ERROR_SUCCESS;
 }
 
 }  // namespace found
