@@ -18,7 +18,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick xdotool
   zlib1g-dev libjpeg62-turbo-dev libz-mingw-w64-dev
   googletest nasm dpkg-dev
-  nsis msitools wixl
+  nsis msitools wixl fp-utils
 )
 
 missing=()
