@@ -22,10 +22,11 @@ esac
 
 scripts/bootstrap.sh
 cmake --preset windows >/dev/null
-targets=(cobaltine makeshortcut waitwindow)
-[ "$mode" = --screenshots ] && targets+=(uninstaller cobalt_test_payload cobalt_test_installers)
+# The programs as installed: bin/ holds them beside help.chm.
+targets=(cobaltine_setup makeshortcut waitwindow)
+[ "$mode" = --screenshots ] && targets+=(cobalt_test_payload cobalt_test_installers)
 cmake --build build/windows -j "$(nproc)" --target "${targets[@]}"
-exe="$repo/build/windows/cleaner/app/win32/cobaltine.exe"
+exe="$repo/build/windows/bin/cobaltine.exe"
 tools="$repo/build/windows/tools"
 
 demo="$repo/build/demo"
@@ -185,7 +186,7 @@ if [ "$mode" = --screenshots ]; then
   # their handmade companions, installed into the demo prefix.
   tests/installers/programs.sh install build/windows/tests/installers \
     build/windows/tests/installers/cobalt_test_payload.exe >/dev/null
-  scripts/wine-run.sh build/windows/uninstaller/win32/uninstaller.exe >/dev/null 2>&1 &
+  scripts/wine-run.sh build/windows/bin/uninstaller.exe >/dev/null 2>&1 &
   manager=$(window_of '^Uninstall Manager$' 60)
   [ -n "$manager" ] || fail "the uninstall manager did not appear"
   sleep 2
