@@ -1,6 +1,7 @@
 // Times the uninstall manager's listing: from the start of the listing worker
 // to its completion, then the sort by name, over a chosen number of
-// Uninstall entries on the sandbox.
+// Uninstall entries: on the sandbox natively, in the real registry and file
+// system of a (throwaway) Wine prefix in the Windows build.
 //
 //   listbench [--entries 1000] [--share 0.8] [--runs 3]
 #include <algorithm>
@@ -13,10 +14,15 @@
 #include "bench/synthetic_machine.h"
 #include "foundation/backends/sandbox/sandbox_registry.h"
 #include "foundation/backends/sandbox/sandbox_system.h"
+#include "foundation/functions.h"
 #include "foundation/registry.h"
 #include "uninstaller/core/resultdata.h"
 #include "uninstaller/core/threadfindicon.h"
 #include "xp_machine.h"
+#ifdef _WIN32
+#include "foundation/backends/win32/win32_platform.h"
+#include "foundation/globals.h"
+#endif
 
 namespace {
 
@@ -35,14 +41,17 @@ class Listing : public uninst::ListingHost {
   }
 };
 
-void MakeFile(found::SandboxFileSystem& files, const std::string& path) {
-  testmachine::MakeFolder(files, path.substr(0, path.rfind('\\')));
-  if (!files.WriteFileReplace(path, std::string(64 + path.size() * 8, 'x'))) std::abort();
+void MakeFile(const std::string& path) {
+  if (!found::ForceFolders(path.substr(0, path.rfind('\\'))) ||
+      !found::CurrentPlatform().files->WriteFileReplace(path, std::string(64 + path.size() * 8, 'x'))) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::abort();
+  }
 }
 
 // Entries as installers write them: a third Windows Installer entries, the
 // rest with their own uninstall program; a share of the install folders exist.
-void BuildEntries(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry, size_t count, double share) {
+void BuildEntries(found::RegistryStore& registry, size_t count, double share) {
   bench::Rng rng(7);
   bench::RegWriter w(registry);
   const std::string base = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -58,7 +67,7 @@ void BuildEntries(found::SandboxPlatform& sandbox, found::SandboxRegistry& regis
     if (msi) {
       w.Text(*key, "UninstallString", "MsiExec.exe /X" + name);
       w.Dword(*key, "WindowsInstaller", 1);
-      if (rng.Chance(share)) MakeFile(sandbox.files, "C:\\WINDOWS\\Installer\\" + name + "\\icon.ico");
+      if (rng.Chance(share)) MakeFile("C:\\WINDOWS\\Installer\\" + name + "\\icon.ico");
     } else {
       w.Text(*key, "UninstallString", "\"" + folder + "unins000.exe\"");
     }
@@ -68,9 +77,9 @@ void BuildEntries(found::SandboxPlatform& sandbox, found::SandboxRegistry& regis
     if (rng.Chance(0.3)) w.Text(*key, "HelpLink", "https://example.com/help");
     w.Dword(*key, "EstimatedSize", static_cast<std::uint32_t>(rng.Below(500000)));
     if (rng.Chance(share)) {
-      MakeFile(sandbox.files, folder + "program.exe");
-      MakeFile(sandbox.files, folder + "unins000.exe");
-      MakeFile(sandbox.files, folder + "readme.txt");
+      MakeFile(folder + "program.exe");
+      MakeFile(folder + "unins000.exe");
+      MakeFile(folder + "readme.txt");
     }
   }
   // Components and updates with no command are walked but not listed.
@@ -89,16 +98,22 @@ int main(int argc, char** argv) {
   const double share = bench::Option(argc, argv, "--share", 0.8);
   const int runs = std::max(1, static_cast<int>(bench::Option(argc, argv, "--runs", 3)));
 
+#ifdef _WIN32
+  found::Win32Platform platform;
+  platform.Install();
+  found::InitGlobalVars();
+#else
   found::SandboxPlatform sandbox;
   found::SandboxRegistry registry;
   if (!sandbox.files.AddDrive('c')) return 1;
   sandbox.Install();
   found::CurrentPlatform().registry = &registry;
   testmachine::SetUpXpMachine(sandbox);
+#endif
   found::QueueDispatcher gui;
 
   auto t0 = Clock::now();
-  BuildEntries(sandbox, registry, entries, share);
+  BuildEntries(*found::CurrentPlatform().registry, entries, share);
   std::printf("%zu program entries (+%zu without command), folders present %.0f %%, built in %.2f s\n", entries,
               entries / 5, share * 100, Seconds(t0, Clock::now()));
 

@@ -44,7 +44,7 @@ inline std::string Guid(Rng& rng) {
 // Writes straight to the store: the generator is not what is measured.
 class RegWriter {
  public:
-  explicit RegWriter(found::SandboxRegistry& reg) : reg_(reg) {}
+  explicit RegWriter(found::RegistryStore& reg) : reg_(reg) {}
   std::unique_ptr<found::RegKey> Key(found::RootHandle root, const std::string& path) {
     auto key = reg_.Open(root, path, found::RegAccess::Full, true);
     if (!key) {
@@ -70,7 +70,7 @@ class RegWriter {
   }
 
  private:
-  found::SandboxRegistry& reg_;
+  found::RegistryStore& reg_;
 };
 
 struct MachineStats {

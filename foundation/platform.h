@@ -148,6 +148,10 @@ class Shell {
   virtual std::optional<std::string> ShortcutTarget(const std::string& lnkPath) = 0;
   // Index in the system image list; nullopt when the shell cannot tell.
   virtual std::optional<int> SystemIconIndex(const std::string& path) = 0;
+  // Keeps what the shell needs on the calling thread ready while the result
+  // lives, so a worker calling it for every entry does not set it up each
+  // time. Release it on the same thread.
+  virtual std::shared_ptr<void> PrepareThread() { return nullptr; }
 };
 
 class Processes {

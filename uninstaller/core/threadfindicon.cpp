@@ -228,6 +228,7 @@ void TFindIcon::Walk() {
     registry.GetKeyNames(names);
     for (std::string& name : names) keys.emplace_back(place.root, place.path, std::move(name));
   }
+  const std::shared_ptr<void> shellReady = found::CurrentPlatform().shell->PrepareThread();
   const size_t count = keys.size();
   for (size_t i = 0; i < count; ++i) {
     if (Terminated()) return;

@@ -95,6 +95,10 @@ std::optional<std::string> Win32Shell::ShortcutTarget(const std::string& lnkPath
   return Narrow(target.data());
 }
 
+// COM set up and torn down for every call costs about as much as the icon
+// lookup itself under Wine; a worker keeps it for its whole walk.
+std::shared_ptr<void> Win32Shell::PrepareThread() { return std::make_shared<ComScope>(); }
+
 std::optional<int> Win32Shell::SystemIconIndex(const std::string& path) {
   ComScope com;
   SHFILEINFOW info{};
