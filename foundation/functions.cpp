@@ -127,13 +127,17 @@ bool ForceFolders(const std::string& path) {
   return files.CreateFolder(folder) || files.DirectoryExists(folder);
 }
 
-std::string ExpandPathTokens(const std::string& text, Tool tool) {
+namespace {
+
+// programFiles stands in for GlobalVars.ProgramFilesDir.
+std::string ExpandWith(const std::string& text, Tool tool, const std::string& programFiles) {
   const auto expand = [&](const auto& table) {
     std::string s = text;
     for (const TokenRow& row : table) {
       s = UpperCase(s);
       const std::string token = row.token;
-      const std::string& folder = GlobalVars.*(row.folder);
+      const std::string& folder =
+          row.folder == &TGlobalVars::ProgramFilesDir ? programFiles : GlobalVars.*(row.folder);
       for (size_t at = s.find(token); at != std::string::npos; at = s.find(token, at + folder.size())) {
         s.replace(at, token.size(), folder);
       }
@@ -141,6 +145,21 @@ std::string ExpandPathTokens(const std::string& text, Tool tool) {
     return s;
   };
   return tool == Tool::Cleaner ? expand(kCleanerTokens) : expand(kUninstallTokens);
+}
+
+}  // namespace
+
+std::string ExpandPathTokens(const std::string& text, Tool tool) {
+  return ExpandWith(text, tool, GlobalVars.ProgramFilesDir);
+}
+
+std::vector<std::string> ExpandPathTokensInEachView(const std::string& text, Tool tool) {
+  std::vector<std::string> views{ExpandPathTokens(text, tool)};
+  const std::string& native = GlobalVars.ProgramFiles64Dir;
+  if (native.empty() || SameText(native, GlobalVars.ProgramFilesDir)) return views;
+  std::string other = ExpandWith(text, tool, native);
+  if (other != views.front()) views.push_back(std::move(other));
+  return views;
 }
 
 void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std::string& matched) {
@@ -248,7 +267,8 @@ bool IsProtectedFolder(const std::string& path) {
   if (!candidate || candidate->parts.size() <= 1) return true;
   for (const std::string* folder : {&GlobalVars.AppDataDir, &GlobalVars.ProgramFilesDir, &GlobalVars.CommonFilesDir,
                                     &GlobalVars.WindowsDir, &GlobalVars.TempDir, &GlobalVars.SystemDir,
-                                    &GlobalVars.AllUsersDir, &GlobalVars.UserProfileDir}) {
+                                    &GlobalVars.AllUsersDir, &GlobalVars.UserProfileDir,
+                                    &GlobalVars.ProgramFiles64Dir, &GlobalVars.CommonFiles64Dir}) {
     const std::optional<PathParts> guarded = SplitAbsolute(*folder);
     if (!guarded || candidate->parts.size() > guarded->parts.size()) continue;
     bool isParentOrSame = true;

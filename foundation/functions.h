@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/datetime.h"
 
@@ -22,6 +23,10 @@ std::string AddBackslash(const std::string& path);
 // Upper-cases the text and replaces the tool's tokens ("%WINDIR%\",
 // "%APP%\", ...) by the folders of GlobalVars.
 std::string ExpandPathTokens(const std::string& text, Tool tool);
+// The expansion, and on 64-bit Windows, when the text names the Program Files
+// token, also the one with the native 64-bit folder: a 64-bit program's entry
+// means that folder, while our ProgramFiles names the 32-bit one.
+std::vector<std::string> ExpandPathTokensInEachView(const std::string& text, Tool tool);
 
 // Finds the leading part of a command line that names an existing program or
 // file, cutting words off at blanks and trying ".exe", in the search path for

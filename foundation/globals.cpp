@@ -61,6 +61,8 @@ void InitGlobalVars() {
   g.TempDir = EnvironmentText(system, "TEMP");
   g.AllUsersDir = EnvironmentText(system, "ALLUSERSPROFILE");
   g.UserProfileDir = EnvironmentText(system, "USERPROFILE");
+  g.ProgramFiles64Dir = EnvironmentText(system, "ProgramW6432");
+  g.CommonFiles64Dir = EnvironmentText(system, "CommonProgramW6432");
   g.SearchPath = SplitPath(EnvironmentText(system, "Path"));
   if (const std::optional<std::string> systemDir = system.SystemDirectory()) g.SystemDir = *systemDir;
 
@@ -76,7 +78,8 @@ void InitGlobalVars() {
   }
 
   for (std::string* field : {&g.AppDataDir, &g.ProgramFilesDir, &g.CommonFilesDir, &g.WindowsDir, &g.TempDir,
-                             &g.SystemDir, &g.AllUsersDir, &g.UserProfileDir}) {
+                             &g.SystemDir, &g.AllUsersDir, &g.UserProfileDir, &g.ProgramFiles64Dir,
+                             &g.CommonFiles64Dir}) {
     *field = AddBackslash(GetLongPath(*field));
   }
   g.SearchPath.push_back(g.WindowsDir);

@@ -17,6 +17,11 @@ struct TGlobalVars {
   std::string SystemDir;
   std::string AllUsersDir;
   std::string UserProfileDir;
+  // On 64-bit Windows the native Program Files folders (ProgramW6432,
+  // CommonProgramW6432), which a 32-bit program's ProgramFiles does not
+  // name; empty elsewhere.
+  std::string ProgramFiles64Dir;
+  std::string CommonFiles64Dir;
   std::string OSVersion;  // "nt3.51", "95", "nt4.0", "98", "me", "2000", "xp" or empty
   // The PATH entries as they are (empty ones kept), then WindowsDir and SystemDir.
   std::vector<std::string> SearchPath;

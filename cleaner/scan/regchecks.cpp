@@ -25,11 +25,18 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-}  // namespace
+// True when the check holds for one expansion of the text's folder tokens:
+// on 64-bit Windows %ProgramFiles% may mean either Program Files folder.
+template <typename Check>
+bool InAnyView(const std::string& text, Check check) {
+  if (text.find('%') == std::string::npos) return check(text);
+  for (const std::string& view : found::ExpandPathTokensInEachView(text, Tool::Cleaner)) {
+    if (check(view)) return true;
+  }
+  return false;
+}
 
-bool ValueTargetExists(const std::string& input) {
-  std::string text = input;
-  if (text.find('%') != std::string::npos) text = found::ExpandPathTokens(text, Tool::Cleaner);
+bool ValueTargetExistsExpanded(std::string text) {
   if (text.find("?:\\") != std::string::npos) return true;
   const size_t drive = text.find(":\\");
   if (drive == std::string::npos) return true;
@@ -39,19 +46,7 @@ bool ValueTargetExists(const std::string& input) {
   return found::CommandLineTargetExists(text, Tool::Cleaner);
 }
 
-bool CommandTargetValid(const std::string& input) {
-  std::string text = input;
-  if (text.find("\\\\") != std::string::npos) return true;
-  if (StartsWithDocument(text)) return true;
-  if (text.find('%') != std::string::npos) text = found::ExpandPathTokens(text, Tool::Cleaner);
-  return found::CommandLineTargetExists(text, Tool::Cleaner);
-}
-
-bool ComServerExists(const std::string& input) {
-  std::string text = AsciiUpper(input);
-  if (text.find("\\\\") != std::string::npos) return true;
-  if (StartsWithDocument(text)) return true;
-  if (text.find('%') != std::string::npos) text = found::ExpandPathTokens(text, Tool::Cleaner);
+bool ComServerExistsExpanded(const std::string& text) {
   const size_t colon = text.find(':');
   size_t ext = std::string::npos;
   for (const char* candidate : {".EXE", ".DLL", ".OCX", ".ICO"}) {
@@ -61,6 +56,23 @@ bool ComServerExists(const std::string& input) {
   if (colon == std::string::npos || ext == std::string::npos || colon > ext) return true;
   const size_t start = colon == 0 ? 0 : colon - 1;
   return found::CommandLineTargetExists(text.substr(start, ext + 4 - start), Tool::Cleaner);
+}
+
+}  // namespace
+
+bool ValueTargetExists(const std::string& input) { return InAnyView(input, ValueTargetExistsExpanded); }
+
+bool CommandTargetValid(const std::string& input) {
+  if (input.find("\\\\") != std::string::npos) return true;
+  if (StartsWithDocument(input)) return true;
+  return InAnyView(input, [](const std::string& text) { return found::CommandLineTargetExists(text, Tool::Cleaner); });
+}
+
+bool ComServerExists(const std::string& input) {
+  const std::string text = AsciiUpper(input);
+  if (text.find("\\\\") != std::string::npos) return true;
+  if (StartsWithDocument(text)) return true;
+  return InAnyView(text, ComServerExistsExpanded);
 }
 
 bool IsBracedName(const std::string& text) {

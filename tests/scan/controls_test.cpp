@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "foundation/functions.h"
 #include "scan_fixture.h"
 
 namespace scantest {
@@ -64,6 +65,27 @@ TEST_F(CustomControls, ClassIdsNeedTheirIconAndServerFiles) {
   ASSERT_FALSE(host_.problems.Roots().empty());
   EXPECT_EQ(host_.problems.Roots().front()->data.RootKey, 0u);
   EXPECT_EQ(host_.problems.Roots().front()->data.ImageIndex, 6);
+}
+
+// 64-bit Windows seen by our 32-bit program: ProgramFiles names the 32-bit
+// folder, ProgramW6432 the native one. A server's %ProgramFiles% may mean
+// either; it is missing only when missing in both.
+TEST_F(CustomControls, ProgramFilesTokenMeansEitherFolderOn64BitWindows) {
+  MakeFolder("C:\\Program Files (x86)");
+  SetEnv("ProgramFiles", "C:\\Program Files (x86)");
+  SetEnv("ProgramW6432", "C:\\Program Files");
+  found::InitGlobalVars();
+  MakeFile("C:\\Program Files\\Native\\x.dll");
+  MakeFile("C:\\Program Files (x86)\\Old\\x.dll");
+  Text("\\CLSID\\{N}\\InprocServer32", "", "%ProgramFiles%\\Native\\x.dll");
+  Text("\\CLSID\\{O}\\InprocServer32", "", "%ProgramFiles%\\Old\\x.dll");
+  Text("\\CLSID\\{P}\\InprocServer32", "", "%ProgramFiles%\\Gone\\x.dll");
+  RunScan({4});
+  EXPECT_EQ(Rows(kCaption), (std::vector<Row>{Problem(
+                                "\\CLSID\\{P}", MissingServer("InprocServer32", "%ProgramFiles%\\Gone\\x.dll"))}));
+  EXPECT_TRUE(found::IsProtectedFolder("C:\\Program Files")) << "the native folder is guarded too";
+  EXPECT_TRUE(found::IsProtectedFolder("C:\\Program Files (x86)"));
+  EXPECT_FALSE(found::IsProtectedFolder("C:\\Program Files\\Native"));
 }
 
 TEST_F(CustomControls, InterfacesNeedTheirTypeLibraryAndProxyStub) {

@@ -17,6 +17,7 @@
 #include "foundation/backends/win32/wide.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wow64.h"
+#include "foundation/functions.h"
 #include "foundation/globals.h"
 #include "foundation/registry.h"
 #include "scan/scan_fixture.h"
@@ -31,6 +32,8 @@ using found::kHkeyLocalMachine;
 const std::string kRun = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string kAppPaths = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 const std::string kServices = "\\SYSTEM\\CurrentControlSet\\Services";
+constexpr const char* kNativeClsid = "\\CLSID\\{C0BA1764-0000-4A11-9000-00000000C0DE}";
+constexpr const char* kGoneClsid = "\\CLSID\\{C0BA1764-0001-4A11-9000-00000000C0DE}";
 const wchar_t kUninstall[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 HKEY Root(found::RootHandle root) { return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root))); }
@@ -199,9 +202,23 @@ TEST_F(Wow64Scan, EntriesNamingTheNativeSystem32AreNotReportedButMissingFilesAre
     ASSERT_TRUE(reg.OpenKey(kAppPaths + "\\" + name, true));
     reg.WriteString("", file);
   }
+  // A 64-bit server under the native Program Files, named by the token that
+  // means the 32-bit folder to us.
+  const std::string nativeFolder = found::GlobalVars.ProgramFiles64Dir + "CobaltNative";
+  ASSERT_NE(found::GlobalVars.ProgramFiles64Dir, "");
+  ASSERT_NE(found::GlobalVars.ProgramFiles64Dir, found::GlobalVars.ProgramFilesDir);
+  ASSERT_TRUE(found::ForceFolders(nativeFolder));
+  ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(nativeFolder + "\\server.dll", "MZ"));
+  reg.SetRootKey(found::kHkeyClassesRoot);
+  for (const auto& [clsid, file] : {std::pair{kNativeClsid, "CobaltNative\\server.dll"},
+                                    std::pair{kGoneClsid, "CobaltNative\\gone.dll"}}) {
+    ASSERT_TRUE(reg.OpenKey(std::string(clsid) + "\\InprocServer32", true));
+    reg.WriteExpandString("", std::string("%ProgramFiles%\\") + file);
+  }
   reg.CloseKey();
+  reg.SetRootKey(kHkeyLocalMachine);
 
-  Run({8, 10, 17});
+  Run({4, 8, 10, 17});
   EXPECT_EQ(fatal_, "");
   EXPECT_FALSE(Found("Startup programs", kRun, "Cobalt64Tool"));
   EXPECT_TRUE(Found("Startup programs", kRun, "CobaltGoneTool"));
@@ -209,6 +226,8 @@ TEST_F(Wow64Scan, EntriesNamingTheNativeSystem32AreNotReportedButMissingFilesAre
   EXPECT_TRUE(Found("Windows Services", kServices + "\\CobaltGoneSvc", "ImagePath"));
   EXPECT_FALSE(Found("Software Locations", kAppPaths + "\\cobalt64only.exe", ""));
   EXPECT_TRUE(Found("Software Locations", kAppPaths + "\\cobaltnowhere.exe", ""));
+  EXPECT_FALSE(Found("Custom Controls", kNativeClsid, ""));
+  EXPECT_TRUE(Found("Custom Controls", kGoneClsid, ""));
 
   ASSERT_TRUE(reg.OpenKey(kRun, false));
   EXPECT_TRUE(reg.DeleteValue("Cobalt64Tool"));
@@ -216,6 +235,9 @@ TEST_F(Wow64Scan, EntriesNamingTheNativeSystem32AreNotReportedButMissingFilesAre
   reg.CloseKey();
   for (const char* name : {"Cobalt64Svc", "CobaltGoneSvc"}) EXPECT_TRUE(reg.DeleteKey(kServices + "\\" + name));
   for (const char* name : {"cobalt64only.exe", "cobaltnowhere.exe"}) EXPECT_TRUE(reg.DeleteKey(kAppPaths + "\\" + name));
+  reg.SetRootKey(found::kHkeyClassesRoot);
+  for (const char* clsid : {kNativeClsid, kGoneClsid}) EXPECT_TRUE(reg.DeleteKey(clsid));
+  (void)found::CurrentPlatform().files->DeleteOneFile(nativeFolder + "\\server.dll");
   DeleteNativeFile(native);
 }
 
