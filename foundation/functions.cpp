@@ -263,19 +263,31 @@ std::int64_t FolderSize(const std::string& folder) {
 }
 
 bool IsProtectedFolder(const std::string& path) {
-  const std::optional<PathParts> candidate = SplitAbsolute(GetLongPath(Trim(path)));
-  if (!candidate || candidate->parts.size() <= 1) return true;
+  const std::string trimmed = Trim(path);
+  const std::optional<PathParts> asWritten = SplitAbsolute(GetLongPath(trimmed));
+  const std::optional<PathParts> lexical = SplitAbsolute(trimmed);
+  if (!asWritten || asWritten->parts.size() <= 1 || !lexical || lexical->parts.size() <= 1) return true;
+  // The long form of a path with ".." fails when a folder before the ".." is
+  // gone ("C:\PROGRA~1\gone\.."), while the shell still deletes the folder
+  // it names: so the path is judged with the dots applied first as well.
+  std::string applied;
+  for (const std::string& part : lexical->parts) applied += (applied.empty() ? "" : "\\") + part;
+  const std::optional<PathParts> resolved = SplitAbsolute(GetLongPath(applied));
+  if (!resolved || resolved->parts.size() <= 1) return true;
   for (const std::string* folder : {&GlobalVars.AppDataDir, &GlobalVars.ProgramFilesDir, &GlobalVars.CommonFilesDir,
                                     &GlobalVars.WindowsDir, &GlobalVars.TempDir, &GlobalVars.SystemDir,
                                     &GlobalVars.AllUsersDir, &GlobalVars.UserProfileDir,
                                     &GlobalVars.ProgramFiles64Dir, &GlobalVars.CommonFiles64Dir}) {
     const std::optional<PathParts> guarded = SplitAbsolute(*folder);
-    if (!guarded || candidate->parts.size() > guarded->parts.size()) continue;
-    bool isParentOrSame = true;
-    for (size_t i = 0; i < candidate->parts.size() && isParentOrSame; ++i) {
-      isParentOrSame = SameText(candidate->parts[i], guarded->parts[i]);
+    if (!guarded) continue;
+    for (const PathParts* candidate : {&*asWritten, &*resolved}) {
+      if (candidate->parts.size() > guarded->parts.size()) continue;
+      bool isParentOrSame = true;
+      for (size_t i = 0; i < candidate->parts.size() && isParentOrSame; ++i) {
+        isParentOrSame = SameText(candidate->parts[i], guarded->parts[i]);
+      }
+      if (isParentOrSame) return true;
     }
-    if (isParentOrSame) return true;
   }
   return false;
 }

@@ -428,8 +428,35 @@ bool SandboxFileSystem::CreateFolder(const std::string& path) {
 
 std::optional<std::string> SandboxFileSystem::LongPathName(const std::string& path) {
   const std::optional<Parsed> parsed = Parse(path);
+  if (!parsed) return std::nullopt;
+  // GetLongPathName walks the path as written: "." and ".." stay in the
+  // result, and the folder before each must exist, so "C:\PROGRA~1\gone\.."
+  // has no long form although it names an existing folder.
+  std::vector<std::string> raw;
+  for (size_t i = 2; i < path.size();) {
+    while (i < path.size() && IsSeparator(path[i])) ++i;
+    size_t j = i;
+    while (j < path.size() && !IsSeparator(path[j])) ++j;
+    if (j > i) raw.push_back(path.substr(i, j - i));
+    i = j;
+  }
+  if (std::any_of(raw.begin(), raw.end(), [](const std::string& c) { return c == "." || c == ".."; })) {
+    Parsed walked;
+    walked.drive = parsed->drive;
+    std::string result = path.substr(0, 2);
+    for (const std::string& component : raw) {
+      const bool dots = component == "." || component == "..";
+      if (!dots) walked.components.push_back(component);
+      const std::optional<Resolved> r = ResolveParsed(walked, walked.components.size());
+      if (!r || (dots && !r->isDirectory)) return std::nullopt;
+      result += "\\" + (dots ? component : r->longPath.substr(r->longPath.rfind('\\') + 1));
+      if (component == ".." && !walked.components.empty()) walked.components.pop_back();
+    }
+    if (parsed->trailingSeparator) result += "\\";
+    return result;
+  }
   const std::optional<Resolved> r = Resolve(path);
-  if (!parsed || !r) return std::nullopt;
+  if (!r) return std::nullopt;
   std::string result = r->longPath;
   if (parsed->components.empty() ? path.size() > 2 : parsed->trailingSeparator) result += "\\";
   return result;
