@@ -491,6 +491,10 @@ bool SandboxFileSystem::ReadWholeFile(const std::string& path, std::string& byte
 
 void SandboxFileSystem::RefuseWrites(const std::string& pathPrefix) { refusedWrites_.push_back(pathPrefix); }
 
+void SandboxFileSystem::FailWritesAfter(const std::string& pathPrefix, size_t bytes, bool crash) {
+  writeFaults_.push_back({pathPrefix, bytes, crash});
+}
+
 bool SandboxFileSystem::WriteFileReplace(const std::string& path, const std::string& bytes) {
   for (const std::string& prefix : refusedWrites_) {
     if (path.size() >= prefix.size() && SameText(path.substr(0, prefix.size()), prefix)) return false;
@@ -507,16 +511,24 @@ bool SandboxFileSystem::WriteFileReplace(const std::string& path, const std::str
     name = items[*existing].name;  // an existing file keeps its spelling
     if (IsLockedHost(parent->host / HostName(name))) return false;
   }
+  const WriteFault* fault = nullptr;
+  for (const WriteFault& f : writeFaults_) {
+    if (path.size() >= f.pathPrefix.size() && SameText(path.substr(0, f.pathPrefix.size()), f.pathPrefix) &&
+        bytes.size() > f.bytes) {
+      fault = &f;
+    }
+  }
   static std::atomic<unsigned> counter{0};
   const fs::path target = parent->host / HostName(name);
   const fs::path temp = parent->host / HostName(name + ".~sbx" + std::to_string(counter++));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(fault ? fault->bytes : bytes.size()));
     out.close();
-    if (!out) {
+    if (!out || fault) {
+      // As the Windows backend does, the new file goes; a crash leaves it.
       std::error_code ec;
-      fs::remove(temp, ec);
+      if (!fault || !fault->crash) fs::remove(temp, ec);
       return false;
     }
   }

@@ -57,6 +57,11 @@ class SandboxFileSystem : public FileSystem {
   // Writing a file whose path starts with this text (any case) fails, as on a
   // full disk or in a folder the user may not write to.
   void RefuseWrites(const std::string& pathPrefix);
+  // Writing a file whose path starts with this text (any case) stops after
+  // `bytes` bytes, as on a disk that fills up: the new file is cut short and
+  // the write fails. With `crash` the program is taken to die at that moment,
+  // so the cut-short new file stays where it was written, as after a power cut.
+  void FailWritesAfter(const std::string& pathPrefix, size_t bytes, bool crash = false);
   bool IsLockedHost(const std::filesystem::path& host);
   // True when the host item or anything below it is locked.
   bool HasLockedHost(const std::filesystem::path& host);
@@ -72,6 +77,12 @@ class SandboxFileSystem : public FileSystem {
 
  private:
   std::vector<std::string> refusedWrites_;
+  struct WriteFault {
+    std::string pathPrefix;
+    size_t bytes = 0;
+    bool crash = false;
+  };
+  std::vector<WriteFault> writeFaults_;
   struct Parsed {
     char drive = 0;
     std::vector<std::string> components;
