@@ -18,6 +18,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick xdotool
   zlib1g-dev libjpeg62-turbo-dev libz-mingw-w64-dev
   googletest nasm dpkg-dev
+  clang-14 libclang-rt-14-dev
   nsis msitools wixl fp-utils
 )
 

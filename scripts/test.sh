@@ -19,11 +19,17 @@ cmake --build build/tsan -j "$jobs" --target foundation_tests scan_tests app_tes
 export TSAN_OPTIONS="halt_on_error=1"
 build/tsan/tests/foundation_tests --gtest_brief=1 --gtest_filter='Thread*:RunAndWait*'
 build/tsan/tests/scan_tests --gtest_brief=1
-# The repair worker.
-build/tsan/tests/app_tests --gtest_brief=1 --gtest_filter='RepairRun*:*UnwritableBackup*'
-# The uninstall manager's listing and size workers.
+# The repair worker; the scan and the repair stopped at seeded random moments.
+build/tsan/tests/app_tests --gtest_brief=1 --gtest_filter='RepairRun*:*UnwritableBackup*:*WorkerStops*'
+# The uninstall manager's listing, size and shortcut workers, also with the
+# window going at seeded random moments.
 build/tsan/tests/uninst_tests --gtest_brief=1
 unset TSAN_OPTIONS
+
+echo "== fuzzing: the parsers, 30 s each =="
+cmake --preset fuzz >/dev/null
+cmake --build build/fuzz -j "$jobs" --target fuzzers
+fuzz/run.sh 30
 
 echo "== windows (Wine) =="
 cmake --preset windows >/dev/null
