@@ -219,6 +219,21 @@ TEST_F(UninstallFlow, WhatTheUninstallerLeftDecidesWhetherTheProgramIsGone) {
   }
 }
 
+// A standard user may read the machine's Uninstall keys but not open them for
+// full access: an uninstaller cancelled there leaves the program installed,
+// and nothing of it may be taken away.
+TEST_F(UninstallFlow, AProgramWhoseKeyTheUserMayOnlyReadIsNotTakenForGone) {
+  AddFoo();
+  MakeFile(std::string(kFolder) + "foo.exe");
+  registry_.DenyFullAccess(found::kHkeyLocalMachine, uninst::EntryKeyPath("Foo").substr(1));
+  OnRun(kUninstaller, nullptr);
+  uninst::UninstallEntry(list_, 1, host_);
+  EXPECT_FALSE(uninst::ProgramGone("Foo"));
+  EXPECT_TRUE(KeyExists("Foo"));
+  EXPECT_TRUE(FolderExists(kFolder));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{}) << "no backup, folder form, shortcut cleanup or drop";
+}
+
 TEST_F(UninstallFlow, KeyLeftWithoutDisplayNameIsBackedUpBeforeItIsDeleted) {
   AddFoo(kUninstaller, 3, "");
   OnRun(kUninstaller, [this] { DeleteDisplayName("Foo"); });

@@ -64,8 +64,10 @@ std::optional<std::string> MsiRemoveCommand(const std::string& uninstallCommand)
 bool EntryKeyExists(const EntryKey& key) { return RegistryAt(key.root)->KeyExists(key.Path()); }
 
 bool ProgramGone(const EntryKey& key) {
+  // Read access is enough to tell: a user who may only read the key must not
+  // have a program that is still there taken for gone.
   auto reg = RegistryAt(key.root);
-  if (!reg->OpenKey(key.Path(), false)) return true;
+  if (!reg->OpenKeyReadOnly(key.Path())) return true;
   return !reg->ValueExists("DisplayName");
 }
 
