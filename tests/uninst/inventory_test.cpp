@@ -119,6 +119,22 @@ TEST(ProgramList, InstallDateOrderIsNewestFirstWithUndatedLastAndAMillisecondTol
             (std::vector<std::string>{"new", "moment+2.5ms", "moment", "moment+0.6ms", "old", "undated1", "undated2"}));
 }
 
+// Moments 0.6 ms apart: each is "equal" to its neighbour, yet the chain spans
+// 4.2 ms. No entry may end up after one it is a millisecond or more newer than.
+TEST(ProgramList, InstallDateOrderHoldsAcrossAChainOfNearMoments) {
+  constexpr double kMs = 1.0 / 86400000;
+  const double d = Date(2006, 3, 15, 10, 30);
+  ProgramList list;
+  for (int step : {0, 1, 2, 4, 3, 5, 6, 7}) list.Append(Entry("m" + std::to_string(step), d + 0.6 * step * kMs));
+  list.Sort(SortKey::InstallDate);
+  for (int i = 0; i < list.Count(); ++i) {
+    for (int j = i + 1; j < list.Count(); ++j) {
+      EXPECT_LT(list.At(j)->InstalledOn - list.At(i)->InstalledOn, kMs)
+          << list.At(j)->ProgramName << " is listed after the older " << list.At(i)->ProgramName;
+    }
+  }
+}
+
 TEST(IsNewEntry, SnapshotAndDateRules) {
   const std::string snapshot = "..FooBar..\r\n..Known..\r\n";
   struct Case {

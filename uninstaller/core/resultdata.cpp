@@ -1,6 +1,7 @@
 #include "uninstaller/core/resultdata.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/datetime.h"
@@ -12,7 +13,6 @@
 namespace uninst {
 namespace {
 
-constexpr double kOneMillisecond = 1.0 / 86400000.0;
 
 // Byte by byte with a-z folded, as unsigned bytes: "Zeta" < "alpha" is false,
 // "_tool" sorts after "Z" as its byte does.
@@ -24,9 +24,15 @@ bool NameLess(const std::string& a, const std::string& b) {
   });
 }
 
-// Newest first; moments less than a millisecond apart count as equal, so the
-// rounding noise of two readings of one moment does not reorder rows.
-bool NewerThan(double a, double b) { return a - b >= kOneMillisecond; }
+// The millisecond a moment falls in. Moments compare by it, so the rounding
+// noise of two readings of one moment does not reorder rows; a tolerance of
+// "less than a millisecond apart" would not be transitive, which sorting needs.
+std::int64_t Millisecond(double moment) {
+  return static_cast<std::int64_t>(std::floor(moment * 86400000.0 + 0.01));
+}
+
+// Newest first.
+bool NewerThan(double a, double b) { return Millisecond(a) > Millisecond(b); }
 
 }  // namespace
 

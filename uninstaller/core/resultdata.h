@@ -88,8 +88,8 @@ class ProgramList {
   void Remove(int position);
   void Clear();
   // Sorts and clears Expanded on every entry. Name: ascending, letters a-z
-  // folded only, byte by byte; InstallDate: newest first, values less than a
-  // millisecond apart equal, undated (0) last.
+  // folded only, byte by byte; InstallDate: newest first, values within one
+  // millisecond equal, undated (0) last.
   void Sort(SortKey key);
 
  private:
