@@ -234,6 +234,44 @@ TEST_F(UninstallFlow, AProgramWhoseKeyTheUserMayOnlyReadIsNotTakenForGone) {
   EXPECT_EQ(host_.calls, std::vector<std::string>{}) << "no backup, folder form, shortcut cleanup or drop";
 }
 
+// The uninstaller runs while a listing may end: its sort moves the entry, or
+// a new listing replaces every record. The row dropped is the entry's own.
+TEST_F(UninstallFlow, TheDroppedRowIsTheEntrysWhereverTheListMovedIt) {
+  struct Case {
+    const char* name;
+    std::function<void(ProgramList&)> meanwhile;
+    std::vector<std::string> expectedDrops;
+  };
+  const Case cases[] = {
+      {"unchanged", [](ProgramList&) {}, {"drop:1"}},
+      {"sorted to the top", [](ProgramList& l) { l.Sort(uninst::SortKey::InstallDate); }, {"drop:0"}},
+      {"listed anew",
+       [](ProgramList& l) {
+         l.Clear();
+         l.Append(uninsttest::Entry("Aaa"));
+         l.Append(uninsttest::Entry("Foo Program", 0, "Foo"));
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    host_ = FakeHost();
+    AddFoo(kUninstaller, 3, "");
+    list_.At(1)->InstalledOn = 46000;
+    OnRun(kUninstaller, [&] {
+      DeleteKey("Foo");
+      c.meanwhile(list_);
+    });
+    uninst::UninstallEntry(list_, 1, host_);
+    std::vector<std::string> drops;
+    for (const std::string& call : host_.calls) {
+      if (call.rfind("drop:", 0) == 0) drops.push_back(call);
+    }
+    EXPECT_EQ(drops, c.expectedDrops);
+  }
+}
+
 TEST_F(UninstallFlow, KeyLeftWithoutDisplayNameIsBackedUpBeforeItIsDeleted) {
   AddFoo(kUninstaller, 3, "");
   OnRun(kUninstaller, [this] { DeleteDisplayName("Foo"); });

@@ -114,6 +114,29 @@ TEST_F(UninstallerWindow, ListsEveryQualifyingEntrySortedByName) {
   EXPECT_EQ(msi->InstallFolder, "");
 }
 
+// A command that changed the registry (a restore, an autofix) asks for a new
+// listing while one still runs: the list ends with each program once.
+TEST_F(UninstallerWindow, ARefreshAskedForDuringAListingListsEachProgramOnce) {
+  const int count = main_.Programs().Count();
+  main_.actRefresh->Execute();
+  ASSERT_TRUE(main_.Listing());
+  main_.RequestRefresh();
+  ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 2 && !main_.Listing(); }));
+  // The abandoned listing's worker has nothing more to hand over.
+  Sleep(300);
+  guidriver::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(listings_, 2);
+  EXPECT_EQ(main_.Programs().Count(), count);
+  std::vector<std::string> keys;
+  for (int i = 0; i < main_.Programs().Count(); ++i) {
+    const TResultData* e = main_.Programs().At(i);
+    keys.push_back(std::to_string(e->Root) + e->Place + "\\" + e->KeyName);
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "a program listed twice";
+  EXPECT_TRUE(main_.actRefresh->Enabled());
+}
+
 TEST_F(UninstallerWindow, SortingByInstallDatePutsNewestFirstAndCollapses) {
   Select(tp::viewer::kKeyName);
   ASSERT_TRUE(Shown(main_.btnUninstall));

@@ -27,6 +27,14 @@ bool StillRegistered(const EntryKey& key) {
   return reg->ValueExists("DisplayName");
 }
 
+// The entry's position may have moved while a dialog or the uninstaller ran
+// (a listing ended and sorted): it is looked up again, and a listing that
+// replaced the entry leaves nothing to drop.
+void DropWhereItIsNow(const ProgramList& programs, std::uint64_t entryId, UninstallHost& host) {
+  const int position = programs.PositionOf(entryId);
+  if (position >= 0) host.DropEntry(position);
+}
+
 }  // namespace
 
 std::string MsiConfirmText(const std::string& programName) {
@@ -99,7 +107,7 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
     if (backup && !host.BackupEntry(e)) return;
     (void)RegistryAt(key.root)->DeleteKey(key.Path());
     if (StillRegistered(key)) return;
-    host.DropEntry(position);
+    DropWhereItIsNow(programs, e.Id, host);
     return;
   }
 
@@ -118,7 +126,7 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
   }
   host.ProcessMessages();
   if (!folder.empty() && !protectedFolder) host.StartShortcutCleanup(folder);
-  host.DropEntry(position);
+  DropWhereItIsNow(programs, e.Id, host);
 }
 
 void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host) {

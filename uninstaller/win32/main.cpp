@@ -167,22 +167,26 @@ bool TfrmUninstaller::CreateActions() {
     (void)ModifyCommand(*this, programList_.At(selected_));
   });
   actAutofix = &ActionList1.Add("AutoFix invalid entries", [this] {
-    if (AutofixCommand(*this, programList_)) actRefreshExecute();
+    if (AutofixCommand(*this, programList_)) RequestRefresh();
   });
   actRestore = &ActionList1.Add("Restore Removed Entries", [this] {
-    if (RestoreRemovedCommand(*this)) actRefreshExecute();
+    if (RestoreRemovedCommand(*this)) RequestRefresh();
   });
   actSearch = &ActionList1.Add("Search for programs", [this] { actSearchExecute(); });
   actRefresh = &ActionList1.Add("Refresh", [this] { actRefreshExecute(); }, [this] { return findIcon_ == nullptr; });
   actShowCmd = &ActionList1.Add("Show Command Line", [this] { actShowCmdExecute(); });
   actbackall = &ActionList1.Add("Backup Uninstall Info", [] { BackupAllCommand(); });
   actrestoreall = &ActionList1.Add("Restore Uninstall Info", [this] {
-    if (RestoreAllCommand()) actRefreshExecute();
+    if (RestoreAllCommand()) RequestRefresh();
   });
   actExportList = &ActionList1.Add("Export Application List", [this] { actExportListExecute(); });
-  actbackup = &ActionList1.Add("Backup this entry", [this] { BackupEntryCommand(programList_.At(selected_)); });
+  actbackup = &ActionList1.Add("Backup this entry", [this] { (void)BackupEntryCommand(programList_.At(selected_)); });
   actRemoveentry = &ActionList1.Add("Remove this entry", [this] {
-    if (RemoveEntryCommand(programList_.At(selected_))) DropEntry(selected_);
+    const TResultData* entry = programList_.At(selected_);
+    if (!entry) return;
+    // The question is modal: a listing may re-sort the list meanwhile.
+    const std::uint64_t id = entry->Id;
+    if (RemoveEntryCommand(entry)) DropEntryById(id);
   });
   actSupportInfo = &ActionList1.Add("", [this] { actSupportInfoExecute(); });
   actHelp = &ActionList1.Add("Help Contents", [] { found::CurrentPlatform().shell->Open(ProgramFolder() + "help.chm"); });
@@ -504,6 +508,16 @@ void TfrmUninstaller::actRefreshExecute() {
   findIcon_ = worker;
 }
 
+void TfrmUninstaller::RequestRefresh() {
+  if (findIcon_) {
+    // It read the registry before the change; it ends on its own, unheard.
+    findIcon_->Detach();
+    findIcon_->OnTerminate = nullptr;
+    findIcon_ = nullptr;
+  }
+  actRefreshExecute();
+}
+
 void TfrmUninstaller::AddEntry(std::unique_ptr<TResultData> entry, int progress) {
   if (progress <= 100) pbar.SetPosition(progress);
   programList_.Append(std::move(entry));
@@ -535,6 +549,11 @@ void TfrmUninstaller::SizeFound(std::uint64_t entryId, const std::string& sizeTe
   if (position < 0) return;  // refreshed or dropped meanwhile
   programList_.At(position)->SizeText = sizeText;
   vTree1.Refresh();
+}
+
+void TfrmUninstaller::DropEntryById(std::uint64_t entryId) {
+  const int position = programList_.PositionOf(entryId);
+  if (position >= 0) DropEntry(position);
 }
 
 void TfrmUninstaller::DropEntry(int position) {

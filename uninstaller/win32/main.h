@@ -66,6 +66,9 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   bool CommandLineShown() const;
 
   void actRefreshExecute();
+  // Lists the programs again after a command changed the registry. A listing
+  // still running is abandoned first, so two never hand over into one list.
+  void RequestRefresh();
   void actUninstallExecute();
   void btnChangeClick();
   void cboSortClick();
@@ -75,6 +78,9 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   void actSupportInfoExecute();
   // Drops the entry at a position (its key is gone); the count stays.
   void DropEntry(int position);
+  // Drops the entry with this identity wherever it is now; nothing when a
+  // listing has replaced it meanwhile.
+  void DropEntryById(std::uint64_t entryId);
   // Selects a row as a click does (-1 clears).
   void SelectRow(int row);
   // The first selected row, -1 for none.

@@ -86,7 +86,7 @@ UninstallWindow UninstallWindowOf(TfrmUninstaller& main, found::GuiDispatcher& g
   window.programs = &main.Programs();
   window.selected = main.SelectedRow();
   window.dropEntry = [&main](int position) { main.DropEntry(position); };
-  window.refresh = [&main] { main.actRefresh->Execute(); };
+  window.refresh = [&main] { main.RequestRefresh(); };
   window.backupEntry = std::move(backupEntry);
   return window;
 }
