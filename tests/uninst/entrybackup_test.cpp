@@ -143,10 +143,11 @@ TEST_F(EntryBackup, AStampWhoseFileExistsWithoutSectionIsNotReused) {
   EXPECT_EQ(Sections(), std::vector<std::string>{"46000.5000000001"});
 }
 
-TEST_F(EntryBackup, AKeyThatCannotBeExportedReportsFailureAndLeavesNoFile) {
+TEST_F(EntryBackup, AKeyThatCannotBeExportedReportsFailureAndLeavesNothingToRestore) {
   sandbox_.locale.SetNow(46000.5);
   EXPECT_FALSE(uninst::BackupEntry(*Entry("Missing", 0, "NoSuchKey")));
   EXPECT_FALSE(Exists(kFolder + "46000.5"));
+  EXPECT_TRUE(uninst::ListEntryBackups(kFolder).empty()) << "no section without its file";
 }
 
 TEST_F(EntryBackup, RestoreRowsShowDatesAndKeepStampsThatAreNoNumbers) {

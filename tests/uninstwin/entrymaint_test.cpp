@@ -324,6 +324,33 @@ TEST_F(EntryMaintenance, BackupAllThenRestoreAllBringsBackADeletedEntryBitForBit
   DeleteFileW(found::Widen(file).c_str());
 }
 
+// A copy the user asked for and did not get is never reported as made.
+TEST_F(EntryMaintenance, BackupsThatCannotBeWrittenAreToldNotReportedAsSaved) {
+  uninst::TResultData missing;
+  missing.KeyName = "CobaltTestNoSuchKey";
+  missing.ProgramName = "Cobalt Nowhere";
+  Answerer warned({{"#32770", uninst::BackupFailedText("Cobalt Nowhere"), Press(IDOK)}});
+  EXPECT_FALSE(uninst::BackupEntryCommand(&missing));
+  EXPECT_TRUE(warned.AllAnswered());
+  EXPECT_TRUE(NewStamps().empty());
+
+  // The chosen file is held open by another program: it cannot be replaced.
+  const std::string file = TempFile("cobalt-held") + ".reg";
+  const HANDLE held = CreateFileW(found::Widen(file).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Answerer save({{"#32770", "Save", guidriver::TypeFileName(file)},
+                 {"#32770", "already exists", Press(IDYES)},
+                 {"#32770", uninst::SaveAllFailedText(file), Press(IDOK)}});
+  uninst::BackupAllCommand();
+  CloseHandle(held);
+  EXPECT_TRUE(save.AllAnswered());
+  for (const std::string& text : save.Seen()) {
+    EXPECT_EQ(text.find("Uninstall information saved to"), std::string::npos) << text;
+  }
+  DeleteFileW(found::Widen(file).c_str());
+}
+
 TEST_F(EntryMaintenance, PropertiesWriteBothValuesTrimmedAndTheCommandIntoTheList) {
   EntryGuard guard(tp::editor::kKeyName);
   uninst::TResultData* editor = Entry(tp::editor::kKeyName);

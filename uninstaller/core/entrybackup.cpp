@@ -37,8 +37,11 @@ bool BackupEntry(const EntryKey& key, const std::string& programName) {
   found::TIORegistry exporter;
   exporter.ExportDestination = found::TExpImpSource::eiFile;
   // The file names its root and path, so a restore puts the key back where it was.
-  const bool exported = exporter.ExportKey(key.RootName(), key.Path(), folder + stamp, true);
-  return exported && found::CurrentPlatform().files->FileExists(folder + stamp);
+  const bool exported = exporter.ExportKey(key.RootName(), key.Path(), folder + stamp, true) &&
+                        found::CurrentPlatform().files->FileExists(folder + stamp);
+  // A section without its file would be offered for a restore that cannot be.
+  if (!exported) (void)index.EraseSection(stamp);
+  return exported;
 }
 
 std::string BackupDateText(const std::string& stamp, found::Locale& locale) {
@@ -91,6 +94,14 @@ bool ExportAll(const std::string& fileName) {
   const found::Platform& platform = found::CurrentPlatform();
   const std::optional<std::string> ansi = platform.codePage->ToAnsi(text);
   return ansi && platform.files->WriteFileReplace(fileName, *ansi);
+}
+
+std::string BackupFailedText(const std::string& programName) {
+  return "The entry of " + programName + " could not be backed up.";
+}
+
+std::string SaveAllFailedText(const std::string& fileName) {
+  return "Uninstall information could not be saved to: " + fileName;
 }
 
 bool ImportAll(const std::string& fileName) {

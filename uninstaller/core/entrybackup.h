@@ -57,6 +57,10 @@ std::string BackupAllFileName(const std::string& chosen);
 // registry-editor text in one file; false when nothing was written.
 bool ExportAll(const std::string& fileName);
 
+// What the user is told when a copy asked for could not be written.
+std::string BackupFailedText(const std::string& programName);
+std::string SaveAllFailedText(const std::string& fileName);
+
 // Imports a registry-editor file; false when it is missing (the user is told).
 bool ImportAll(const std::string& fileName);
 

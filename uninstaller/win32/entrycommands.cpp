@@ -15,19 +15,26 @@ namespace {
 constexpr const char* kRegFilter = "Registry files(*.reg)|*.reg";
 }  // namespace
 
-void BackupEntryCommand(const TResultData* entry) {
-  if (entry) (void)BackupEntry(*entry);
+bool BackupEntryCommand(const TResultData* entry) {
+  if (!entry) return false;
+  if (BackupEntry(*entry)) return true;
+  // The user may count on this copy before removing the entry.
+  widgets::MessageDlg(BackupFailedText(entry->ProgramName), widgets::MsgDlgType::Warning,
+                      widgets::MsgDlgButtons::Ok);
+  return false;
 }
 
 bool RemoveEntryCommand(const TResultData* entry) {
   if (!entry) return false;
+  // The question is modal and the list may be listed anew meanwhile.
+  const EntryKey key = entry->Key();
   const std::string question =
       "Are you sure you want to remove " + entry->ProgramName + " from the installed programs list?";
   if (widgets::MessageDlg(question, widgets::MsgDlgType::Confirmation, widgets::MsgDlgButtons::OkCancel) !=
       widgets::ModalResult::Ok) {
     return false;
   }
-  return DeleteEntryKey(entry->Key());
+  return DeleteEntryKey(key);
 }
 
 bool RestoreRemovedCommand(widgets::Form& owner) {
@@ -43,7 +50,10 @@ void BackupAllCommand() {
   const std::optional<std::string> chosen = widgets::SaveFileDialog(options);
   if (!chosen) return;
   const std::string file = BackupAllFileName(*chosen);
-  (void)ExportAll(file);
+  if (!ExportAll(file)) {
+    widgets::MessageDlg(SaveAllFailedText(file), widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+    return;
+  }
   widgets::MessageDlg("Uninstall information saved to: " + file, widgets::MsgDlgType::Information,
                       widgets::MsgDlgButtons::Ok);
 }
@@ -54,8 +64,8 @@ bool RestoreAllCommand() {
   options.overwritePrompt = false;
   const std::optional<std::string> chosen = widgets::OpenFileDialog(options);
   if (!chosen) return false;
-  // A missing file is reported by the import; the message follows anyway.
-  (void)ImportAll(*chosen);
+  // A missing file is reported by the import, and then nothing was restored.
+  if (!ImportAll(*chosen)) return false;
   widgets::MessageDlg("Uninstall information restored from " + *chosen, widgets::MsgDlgType::Information,
                       widgets::MsgDlgButtons::Ok);
   return true;

@@ -9,8 +9,8 @@
 namespace uninst {
 
 // "Backup this entry": a copy of the entry's key in the Backups folder.
-// Nothing for a null entry; nothing is reported.
-void BackupEntryCommand(const TResultData* entry);
+// Nothing for a null entry; a copy that could not be written is reported.
+bool BackupEntryCommand(const TResultData* entry);
 
 // "Remove this entry": asks, then deletes the entry's key without a backup.
 // True when the key is gone: the caller drops the entry from its list.
@@ -23,8 +23,8 @@ void BackupEntryCommand(const TResultData* entry);
 // "Backup Uninstall Info": the whole Uninstall key into a chosen .reg file.
 void BackupAllCommand();
 
-// "Restore Uninstall Info": imports a chosen .reg file. True when a file was
-// chosen: the caller lists the programs again.
+// "Restore Uninstall Info": imports a chosen .reg file. True when it was
+// imported: the caller lists the programs again.
 [[nodiscard]] bool RestoreAllCommand();
 
 // "AutoFix invalid entries": finds the entries of `list` whose uninstaller is
