@@ -225,7 +225,9 @@ void TCleaning::PruneMenuOrder(found::TRegistry& reg, std::string path) {
     path = found::Trim(path);
     if (!path.empty() && path.back() == '\\') path.pop_back();
     if (path.find("Start Menu2\\Programs\\") == std::string::npos) return;
-    if (reg.OpenKey(path, false)) {
+    // Reading is enough to see what is inside; a key the user may read but
+    // not open for full access still holds what it holds.
+    if (reg.OpenKeyReadOnly(path)) {
       std::vector<std::string> values;
       reg.GetValueNames(values);
       const bool keep = reg.HasSubKeys() || !values.empty();

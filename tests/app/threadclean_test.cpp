@@ -258,11 +258,13 @@ TEST_F(RepairRun, EmptiedMenuOrderKeysArePrunedUpToProgramsButNotPast) {
     std::vector<std::string> extraKeys;  // below Programs
     bool aHasValue;
     bool aGone;
+    bool aReadOnly = false;
   };
   const std::vector<Case> cases = {
       {"A left empty goes too", {}, false, true},
       {"A with another subkey stays", {"\\A\\C"}, false, false},
       {"A holding its own order stays", {}, true, false},
+      {"A holding its own order, only readable, stays", {}, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +273,7 @@ TEST_F(RepairRun, EmptiedMenuOrderKeysArePrunedUpToProgramsButNotPast) {
     MakeKey(kHkeyCurrentUser, programs + "\\A\\B");
     for (const auto& extra : c.extraKeys) MakeKey(kHkeyCurrentUser, programs + extra);
     if (c.aHasValue) SetValue(kHkeyCurrentUser, programs + "\\A", "Order", {found::kRegBinary, {1, 2}});
+    if (c.aReadOnly) registry_.DenyFullAccess(kHkeyCurrentUser, programs.substr(1) + "\\A");
     ProblemNode* menu = Section("Start Menu");
     Problem(menu, kKindDeleteKey, programs + "\\A\\B");
     Repair();
