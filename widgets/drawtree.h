@@ -57,6 +57,10 @@ class DrawTreeSource {
   virtual void ContextMenu(int /*row*/, POINT /*screen*/) {}
 };
 
+// The selection colour of both programs' lists (the Windows colour value
+// 12937777), the same whether the list has the focus or not.
+inline constexpr COLORREF kListSelectionColor = RGB(49, 106, 197);
+
 struct DrawTreeOptions {
   bool checkBoxes = true;
   bool expandButtons = false;
@@ -174,6 +178,9 @@ class TreeModelSource : public DrawTreeSource {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       if (rows_[i].node == selected_) selectedRow_ = static_cast<int>(i);
     }
+    // A selected node that left the model must not come back as another node
+    // that happens to get its address.
+    if (selectedRow_ < 0 && selected_ && !InModel(selected_)) selected_ = nullptr;
   }
 
   Node* NodeAt(int row) const {
@@ -238,6 +245,12 @@ class TreeModelSource : public DrawTreeSource {
     int depth;
     std::uint32_t continuing;
   };
+
+  bool InModel(const Node* wanted) const {
+    bool found = false;
+    model_.ForEach([&](Node& node) { found = found || &node == wanted; });
+    return found;
+  }
 
   void Collect(Node& node, int depth, std::uint32_t continuing) {
     rows_.push_back({&node, depth, continuing});

@@ -381,4 +381,30 @@ TEST_F(DrawTreeTest, TreeModelSource_ExpandsAndCascadesThroughTheModel) {
   EXPECT_EQ(source.SelectedRow(), -1);
 }
 
+// The list deletes the rows of a finished repair and adds those of a new
+// scan: the allocator readily hands a freed node's memory to the next one,
+// which must not come up selected.
+TEST_F(DrawTreeTest, TreeModelSource_ForgetsASelectedNodeTheModelDeleted) {
+  found::TreeModel<std::string> model;
+  auto* section = model.Add(nullptr, "Section", CheckState::Checked);
+  section->expanded = true;
+  auto* doomed = model.Add(section, "repaired", CheckState::Checked);
+  widgets::TreeModelSource<std::string> source(model);
+  CreateTree(source, {});
+  source.SelectRow(1);
+  ASSERT_EQ(source.Selected(), doomed);
+
+  section->expanded = false;  // the selection is out of sight when its node goes
+  source.Rebuild();
+  model.Delete(doomed);
+  source.Rebuild();
+  std::vector<found::TreeModel<std::string>::Node*> added;
+  for (int i = 0; i < 8; ++i) added.push_back(model.Add(section, "new " + std::to_string(i), CheckState::Checked));
+  section->expanded = true;
+  source.Rebuild();
+  tree.Reload();
+  EXPECT_EQ(source.Selected(), nullptr);
+  EXPECT_EQ(source.SelectedRow(), -1);
+}
+
 }  // namespace
