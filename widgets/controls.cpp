@@ -576,7 +576,22 @@ bool LinkLabel::OnDrawItem(const DRAWITEMSTRUCT& item) {
 // ---- Picture
 
 bool Picture::Create(Window& parent, const Bounds& bounds, std::string_view caption, int id) {
-  return CreateControl(parent, L"STATIC", SS_OWNERDRAW, 0, caption, bounds, id);
+  return CreateControl(parent, L"STATIC", SS_OWNERDRAW | SS_NOTIFY, 0, caption, bounds, id);
+}
+
+LRESULT Picture::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETCURSOR && OnClick) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return TRUE;
+  }
+  return Control::HandleMessage(message, wParam, lParam);
+}
+
+bool Picture::OnCommand(int code) {
+  if (code != STN_CLICKED || !OnClick) return false;
+  const std::function<void()> onClick = OnClick;  // the handler may replace OnClick
+  onClick();
+  return true;
 }
 
 bool Picture::SetImage(const imaging::Image& image) {

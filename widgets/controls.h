@@ -265,8 +265,12 @@ class Picture : public Control {
  public:
   [[nodiscard]] bool Create(Window& parent, const Bounds& bounds, std::string_view caption = {}, int id = 0);
   [[nodiscard]] bool SetImage(const imaging::Image& image);
+  // Set, the picture is a link: a click runs it, and the cursor says so.
+  std::function<void()> OnClick;
 
  protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(int code) override;
   bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
 
  private:

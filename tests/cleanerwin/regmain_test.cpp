@@ -6,7 +6,9 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
+#include "foundation/backends/sandbox/sandbox_system.h"
 #include "regmain_fixture.h"
 
 namespace {
@@ -114,6 +116,49 @@ TEST_F(RegMainScan, ScanListsTheBrokenStartupEntryAndUntickingItUpdatesTheSummar
   EXPECT_EQ(main_.StatusBar1.PanelText(1), selectedText);
   EXPECT_EQ(main_.Label6.Text(), "Summary of found problems:  (" + foundText + "," + selectedText + ")");
   EXPECT_EQ(main_.cbofix.Text(), "Leave this entry without change");
+}
+
+// The correction box takes the focus from the list; the selected row keeps
+// the list's selection colour, on which its white text stays readable.
+TEST_F(RegMainScan, TheSelectedRowKeepsItsColourWhileTheCorrectionBoxHasTheFocus) {
+  ScanStartupPrograms();
+  cleaner::ProblemNode* problem = Planted();
+  ASSERT_NE(problem, nullptr);
+  const int sectionRow = RowOf(problem->parent);
+  ASSERT_GE(sectionRow, 0);
+  const RECT sectionRect = main_.vTree1.RowRect(sectionRow);
+  ClickList({main_.vTree1.ContentRect(sectionRow).left + 40, (sectionRect.top + sectionRect.bottom) / 2});
+  const int row = RowOf(problem);
+  ASSERT_GE(row, 0) << "a click on the section row opens it";
+  const RECT rowRect = main_.vTree1.RowRect(row);
+  ClickList({main_.vTree1.ContentRect(row).left + 40, (rowRect.top + rowRect.bottom) / 2 - 4});
+  ASSERT_EQ(main_.List().Selected(), problem);
+  SetFocus(main_.cbofix.Handle());
+
+  const SIZE size = main_.vTree1.ClientSize();
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  SendMessageW(main_.vTree1.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+  const COLORREF back = GetPixel(memory, size.cx - 3, main_.vTree1.RowRect(RowOf(problem)).top + 2);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(back, widgets::kListSelectionColor);
+}
+
+TEST_F(RegMain, TheBannersHelpLinkAndPictureOpenTheHelp) {
+  found::SandboxPlatform recorder;  // only its shell: it notes what is opened
+  found::CurrentPlatform().shell = &recorder.shell;
+  const std::string help = cleaner::ProgramFolder() + "help.chm";
+  for (const HWND control : {main_.Label3.Handle(), main_.Image2.Handle()}) {
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  }
+  found::CurrentPlatform().shell = &platform_.shell;
+  EXPECT_EQ(recorder.shell.opened(), (std::vector<std::string>{help, help}));
 }
 
 TEST_F(RegMainScan, ANewScanReplacesTheRowsOfTheLastOne) {

@@ -269,7 +269,7 @@ bool TfrmUninstaller::CreateListArea() {
   widgets::DrawTreeOptions tree;
   tree.checkBoxes = false;
   tree.indent = 0;
-  tree.selectionColor = kSelectionColor;
+  tree.selectionColor = widgets::kListSelectionColor;
   if (!vTree1.Create(*this, {170, kBannerHeight + 32, 508, 340}, "Programs", source_, tree)) return false;
   vTree1.OnScrolled = [this] { PlaceRowControls(); };
   vTree1.OnCharTyped = [this](wchar_t key) { vTree1KeyPress(key); };
@@ -288,7 +288,7 @@ bool TfrmUninstaller::CreateListArea() {
     return false;
   }
   RzURLLabel1.SetColor(RGB(255, 255, 255));
-  RzURLLabel1.SetBackColor(kSelectionColor);
+  RzURLLabel1.SetBackColor(widgets::kListSelectionColor);
   RzURLLabel1.OnClick = [this] { actSupportInfo->Execute(); };
   btnUninstall.OnClick = [this] { actUninstall->Execute(); };
   btnChange.OnClick = [this] { btnChangeClick(); };

@@ -24,8 +24,6 @@ namespace uninst {
 class TfrmFind;
 struct UninstallWindow;
 
-// The list selection colour (the Windows colour value 12937777).
-inline constexpr COLORREF kSelectionColor = RGB(49, 106, 197);
 // Rows shown while a listing runs; the rest appear when it completes.
 inline constexpr int kRowsWhileListing = 49;
 

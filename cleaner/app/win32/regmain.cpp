@@ -168,6 +168,7 @@ bool TfrmRegMain::CreateBanner() {
   Label7.SetColor(RGB(255, 255, 255));
   if (auto help = widgets::LoadPictureResource(kResHelp)) (void)Image2.SetImage(*help);
   Label3.OnClick = [this] { actHelp->Execute(); };
+  Image2.OnClick = [this] { actHelp->Execute(); };
   Label3.SetColor(RGB(255, 255, 255));
   return true;
 }
@@ -237,6 +238,8 @@ bool TfrmRegMain::CreateList() {
   options.expandButtons = true;
   options.treeLines = true;
   options.columnWidth = ProblemList::kInitialColumnWidth;
+  // The selection keeps its colour while the correction box has the focus.
+  options.selectionColor = widgets::kListSelectionColor;
   if (!vTree1.Create(*this, {201, kBannerHeight + 26, 470, 300}, "Problems", *source_, options)) return false;
   vTree1.OnScrolled = [this] {
     const POINT offset = vTree1.ScrollOffset();
