@@ -9,6 +9,7 @@
 Unicode true
 SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
+!include "x64.nsh"
 
 !define PRODUCT "Cobaltine"
 !define PUBLISHER "Quorvell"
@@ -90,4 +91,18 @@ Section "Uninstall"
   Delete "${MENU}\${MANAGER_LINK}"
   RMDir "${MENU}"
   DeleteRegKey HKLM "${ENTRY}"
+
+  ; The uninstall manager's folder removal pending for its next start, which
+  ; will not come; it writes in the native view, on 64-bit Windows the 64-bit one.
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  DeleteRegValue HKLM "Software\${PUBLISHER}" "RemoveDir"
+  DeleteRegKey /ifempty HKLM "Software\${PUBLISHER}"
+  ; The uninstall manager's list of known programs; the backups stay, and with
+  ; them their folders.
+  SetShellVarContext current
+  Delete "$APPDATA\${PUBLISHER}\Tidewell\Last.txt"
+  RMDir "$APPDATA\${PUBLISHER}\Tidewell"
+  RMDir "$APPDATA\${PUBLISHER}"
 SectionEnd

@@ -29,6 +29,7 @@
 #include "foundation/text.h"
 #include "uninstaller/core/resultdata.h"
 #include "uninstaller/core/threadgetsize.h"
+#include "uninstaller/core/uninstallflow.h"
 #include "uninstaller/win32/main.h"
 #include "uninstwin/program_rows.h"
 #include "widgets/application.h"
@@ -464,6 +465,19 @@ TEST_F(UninstallManagerOverTheProduct, ListsTheProductWithItsDetailsAndRemovesIt
     EXPECT_NE(std::find(support.begin(), support.end(), text), support.end()) << text;
   }
 
+  // What the uninstall manager keeps between runs: a folder removal left for
+  // its next start, its list of known programs, and a backup the user made.
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+    reg.WriteString(uninst::kPendingValue, "C:\\Cobalt Pending Folder\\");
+  }
+  ASSERT_TRUE(uninst::WriteSnapshot(main_.Programs()));
+  const std::string backups = found::GlobalVars.AppDataDir + "Quorvell\\Tidewell\\Backups\\";
+  ASSERT_TRUE(found::ForceFolders(backups));
+  ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(backups + "index.ini", "[46000.5]\r\nDisplyName=x\r\n"));
+
   // Remove, as the user clicks it; the product's uninstaller asks and is answered.
   const int count = main_.Programs().Count();
   Answerer leftovers({{"TfrmRemoveEntry", "", guidriver::Press(IDCANCEL)}});
@@ -483,6 +497,14 @@ TEST_F(UninstallManagerOverTheProduct, ListsTheProductWithItsDetailsAndRemovesIt
   for (const Program& program : kPrograms) EXPECT_FALSE(FileExists(MenuFolder() + program.shortcut)) << program.shortcut;
   EXPECT_FALSE(FolderExists(MenuFolder()));
   EXPECT_TRUE(FolderExists(CommonProgramsFolder())) << "only the product's own folder goes";
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    EXPECT_FALSE(reg.KeyExists(uninst::kPendingKey)) << "the manager's own key goes";
+  }
+  EXPECT_FALSE(FileExists(uninst::SnapshotPath()));
+  EXPECT_TRUE(FileExists(backups + "index.ini")) << "the backups stay";
+  (void)found::DeletePath(found::GlobalVars.AppDataDir + "Quorvell", false);
 }
 
 }  // namespace
