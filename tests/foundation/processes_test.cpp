@@ -76,8 +76,9 @@ TEST(Win32Processes, RunAndWait_GivesExitCodeOrNothing) {
   }
 }
 
-// The child, cmd, starts this test program again and exits at once; the
-// grandchild writes its flag file a second later.
+// The child, cmd, starts this test program again and exits at once with 0;
+// the grandchild writes its flag file a second later and ends with 3. The
+// wait lasts for both, and the code is the child's.
 TEST(Win32Processes, RunAndWait_WaitsForProcessesTheChildStarted) {
   const std::string flag = TempFolder() + "cobalt-flag-" + std::to_string(::GetCurrentProcessId()) + ".txt";
   found::Win32FileSystem files;
@@ -106,6 +107,7 @@ TEST(Win32ProcessesHelper, DISABLED_SleepsThenWritesFlagFile) {
   ::Sleep(1000);
   found::Win32FileSystem files;
   ASSERT_TRUE(files.WriteFileReplace(found::Narrow(flag), "done"));
+  std::exit(3);
 }
 #endif
 

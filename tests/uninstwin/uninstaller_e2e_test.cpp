@@ -2,6 +2,7 @@
 // installers put into the prefix and handmade entries: the list, sorting,
 // a selected row with its buttons and size, the support window, Find Next,
 // typing in the list, and the exported list.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -200,28 +201,73 @@ TEST_F(UninstallerWindow, SelectingARowExpandsItWithItsButtonsAndSize) {
   EXPECT_EQ(expanded, 1);
 }
 
-TEST_F(UninstallerWindow, SupportWindowShowsTheEntrysRowsAndLinks) {
-  Select(tp::editor::kKeyName);
-  ASSERT_TRUE(Shown(main_.RzURLLabel1));
-  std::vector<std::string> texts;
-  std::vector<std::string> classes;
+// The support window's controls in order: text, and whether it is a link (an
+// owner-drawn static that answers clicks; plain labels are neither).
+struct SupportControl {
+  std::string text;
+  bool link;
+};
+
+std::vector<SupportControl> OpenSupportInfo(uninst::TfrmUninstaller& main) {
+  std::vector<SupportControl> controls;
   Answerer answers({{"Tfrmsupportinfo", "", [&](HWND window) {
                        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                         texts.push_back(guidriver::TextOf(child));
-                         classes.push_back(guidriver::ClassOf(child));
+                         const LONG style = GetWindowLongW(child, GWL_STYLE);
+                         const bool link = guidriver::ClassOf(child) == "Static" &&
+                                           (style & SS_TYPEMASK) == SS_OWNERDRAW && (style & SS_NOTIFY) != 0;
+                         controls.push_back({guidriver::TextOf(child), link});
                        }
                        PostMessageW(guidriver::FindChild(window, "Button", "Close"), BM_CLICK, 0, 0);
                      }}});
-  SendMessageW(main_.RzURLLabel1.Handle(), WM_KEYDOWN, VK_RETURN, 0);  // follows the link
-  ASSERT_TRUE(answers.AllAnswered());
-  const auto has = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), tp::editor::kDisplayName), 2) << "name shown twice";
-  for (const char* caption : {"Publisher:", "Version:", "Support Information:", "InstallLocation:"}) {
-    EXPECT_TRUE(has(caption)) << caption;
+  SendMessageW(main.RzURLLabel1.Handle(), WM_KEYDOWN, VK_RETURN, 0);  // follows the link
+  EXPECT_TRUE(answers.AllAnswered());
+  return controls;
+}
+
+// The value shown after a caption, and whether it is a link; empty text when
+// the caption is not there.
+SupportControl ValueAfter(const std::vector<SupportControl>& controls, const std::string& caption) {
+  for (size_t i = 0; i + 1 < controls.size(); ++i) {
+    if (controls[i].text == caption) return controls[i + 1];
   }
-  EXPECT_TRUE(has(tp::kPublisher));
-  EXPECT_TRUE(has(tp::editor::kDisplayVersion));
-  EXPECT_TRUE(has(tp::editor::kInstallLocation)) << "the folder without its trailing backslash";
+  return {};
+}
+
+TEST_F(UninstallerWindow, SupportWindowShowsTheEntrysRowsAndLinks) {
+  Select(tp::editor::kKeyName);
+  ASSERT_TRUE(Shown(main_.RzURLLabel1));
+  const std::vector<SupportControl> editor = OpenSupportInfo(main_);
+  EXPECT_EQ(std::count_if(editor.begin(), editor.end(),
+                          [](const SupportControl& c) { return c.text == tp::editor::kDisplayName; }),
+            2)
+      << "name shown twice";
+  struct Row {
+    const char* caption;
+    std::string value;
+    bool link;
+  };
+  const Row editorRows[] = {
+      {"Publisher:", tp::kPublisher, true},  // its address is URLInfoAbout, a web address
+      {"Version:", tp::editor::kDisplayVersion, false},
+      {"Support Information:", tp::editor::kHelpLink, true},
+      {"InstallLocation:", tp::editor::kInstallLocation, true},  // without its trailing backslash
+  };
+  for (const Row& row : editorRows) {
+    SCOPED_TRACE(row.caption);
+    const SupportControl value = ValueAfter(editor, row.caption);
+    EXPECT_EQ(value.text, row.value);
+    EXPECT_EQ(value.link, row.link);
+  }
+  EXPECT_EQ(ValueAfter(editor, "Comments:").text, "") << "no row for a value the entry lacks";
+
+  Select(tp::viewer::kKeyName);
+  const std::vector<SupportControl> viewer = OpenSupportInfo(main_);
+  const SupportControl readme = ValueAfter(viewer, "Readme:");
+  EXPECT_EQ(readme.text, tp::viewer::kReadme);
+  EXPECT_TRUE(readme.link) << "a drive path";
+  const SupportControl comments = ValueAfter(viewer, "Comments:");
+  EXPECT_EQ(comments.text, tp::viewer::kComments);
+  EXPECT_FALSE(comments.link);
 }
 
 TEST_F(UninstallerWindow, FindNextStepsThroughMatchesThenWarnsAndStartsOver) {
@@ -269,9 +315,16 @@ TEST_F(UninstallerWindow, ExportedListHoldsEveryNameInListOrder) {
   const int n = main_.Programs().Count();
   ASSERT_EQ(static_cast<int>(lines.size()), n + 6);
   const std::string total = "Programs installed on your computer (Total " + std::to_string(n) + " Programs):";
+  // Today in the user's short date format (a test run across midnight may see yesterday).
+  found::Locale& locale = *found::CurrentPlatform().locale;
+  const double now = locale.Now();
+  EXPECT_THAT(lines[0], ::testing::AnyOf("Report created on " + locale.ShortDate(now) + " by Quorvell Utilities.",
+                                         "Report created on " + locale.ShortDate(now - 1) + " by Quorvell Utilities."));
+  EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], total);
   EXPECT_EQ(lines[3], std::string(70, '-'));
   for (int i = 0; i < n; ++i) EXPECT_EQ(lines[4 + i], main_.Programs().At(i)->ProgramName);
+  EXPECT_EQ(lines[4 + n], std::string(70, '-'));
   EXPECT_EQ(lines.back(), total);
   DeleteFileW(found::Widen(path + ".txt").c_str());
 }

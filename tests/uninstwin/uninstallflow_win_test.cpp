@@ -26,8 +26,10 @@
 #include "foundation/registry.h"
 #include "foundation/text.h"
 #include "installers/test_programs.h"
+#include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/uninstallflow.h"
 #include "uninstaller/win32/main.h"
+#include "uninstaller/win32/restoredeleted.h"
 #include "uninstaller/win32/uninstallcommands.h"
 #include "widgets/application.h"
 
@@ -267,6 +269,21 @@ TEST_F(UninstallWorkflow, MissingUninstallerLeadsToTheErrorForm) {
   EXPECT_GE(PositionOf(gone::kKeyName), 0);
   EXPECT_TRUE(backedUp_.empty());
 
+  // "Remove Entry" with the box ticked, through the window's own Remove: a
+  // real backup, which the restore dialog brings back bit for bit.
+  const auto valuesOfGone = [] {
+    std::map<std::string, found::RegValue> values;
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    if (!reg.OpenKeyReadOnly(uninst::EntryKeyPath(gone::kKeyName))) return values;
+    std::vector<std::string> names;
+    reg.GetValueNames(names);
+    for (const std::string& name : names) (void)reg.ReadRaw(name, values[name]);
+    return values;
+  };
+  const auto before = valuesOfGone();
+  ASSERT_FALSE(before.empty());
+  const std::vector<uninst::RestoreRow> earlier = uninst::ListEntryBackups(uninst::BackupFolder());
   Select(gone::kKeyName);
   {
     Answerer answers({{"TfrmRemoveEntry", "", [](HWND form) {
@@ -276,18 +293,32 @@ TEST_F(UninstallWorkflow, MissingUninstallerLeadsToTheErrorForm) {
                          EXPECT_FALSE(IsWindowVisible(guidriver::FindChild(form, "Button", "Browse the directory")));
                          guidriver::Press(IDOK)(form);
                        }}});
-    Remove();
+    SendMessageW(main_.btnUninstall.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(answers.AllAnswered());
   }
-  EXPECT_EQ(backedUp_, std::vector<std::string>{gone::kKeyName}) << "backed up before the key went";
   EXPECT_FALSE(KeyExists(gone::kKeyName));
   EXPECT_EQ(PositionOf(gone::kKeyName), -1);
+  const std::vector<uninst::RestoreRow> after = uninst::ListEntryBackups(uninst::BackupFolder());
+  ASSERT_EQ(after.size(), earlier.size() + 1) << "one backup written";
+  const uninst::RestoreRow& made = after.front();  // newest first
+  EXPECT_EQ(made.caption, gone::kDisplayName);
 
-  found::TRegistry reg;
-  reg.SetRootKey(found::kHkeyLocalMachine);
-  ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(gone::kKeyName), true));
-  reg.WriteString("DisplayName", gone::kDisplayName);
-  reg.WriteString("UninstallString", gone::kUninstallString);
+  uninst::TfrmRestore dialog;
+  ASSERT_TRUE(dialog.Create(&main_));
+  int row = -1;
+  for (int i = 0; i < dialog.ListView1.Count(); ++i) {
+    if (dialog.StampOf(i) == made.stamp) row = i;
+  }
+  ASSERT_GE(row, 0);
+  dialog.ListView1.Select(row);
+  Answerer restore({{"TfrmRestore", "", [](HWND window) {
+                       PostMessageW(guidriver::FindChild(window, "Button", "Restore"), BM_CLICK, 0, 0);
+                     }},
+                    {"#32770", "to the system registry?", guidriver::Press(IDYES)}});
+  EXPECT_EQ(dialog.ShowModal(), widgets::ModalResult::Ok);
+  EXPECT_TRUE(restore.AllAnswered());
+  EXPECT_EQ(valuesOfGone(), before);
+  EXPECT_TRUE(uninst::DeleteEntryBackup(uninst::BackupFolder(), made.stamp));
 }
 
 TEST_F(UninstallWorkflow, ChangeRunsTheModifyCommandOrOffersAnotherProgram) {
