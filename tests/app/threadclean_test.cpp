@@ -224,14 +224,24 @@ TEST_F(RepairRun, AlreadyAbsentEntriesCountAsRepairedWithoutADetailLine) {
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "Delete value : \\Software\\NoSuchKey - X"), 0);
 }
 
+// A shortcut row between registry rows: the backup holds the registry rows
+// in list order and nothing of the file, which goes to the recycle bin.
 TEST_F(RepairRun, ShortcutsGoToTheRecycleBinAndNotIntoTheBackup) {
   MakeFile("C:\\Links\\Dead.lnk", "shortcut");
+  SetText(kHkeyCurrentUser, "\\Software\\Run", "Gone", "C:\\gone.exe");
+  SetText(kHkeyLocalMachine, "\\Software\\Dead", "Path", "C:\\dead");
+  ProblemNode* run = Section("Startup programs");
+  Problem(run, kKindDeleteValue, "\\Software\\Run", "Gone");
   ProblemNode* s = Section("ShortCuts");
   Problem(s, kKindDeleteFile, "C:\\Links\\Dead.lnk");
+  ProblemNode* software = Section("Software Locations", kHkeyLocalMachine);
+  Problem(software, kKindDeleteKey, "\\Software\\Dead");
   Repair();
   EXPECT_FALSE(sandbox_.files.FileExists("C:\\Links\\Dead.lnk"));
   EXPECT_EQ(sandbox_.shell.RecycledNames(), std::vector<std::string>{"Dead.lnk"});
-  EXPECT_EQ(BackupBytes(backupFile_), "");
+  EXPECT_EQ(BackupLines(backupFile_),
+            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\\\Software\\Run]", "\"Gone\"=\"C:\\gone.exe\"", "",
+                                      "[HKEY_LOCAL_MACHINE\\Software\\Dead]", "\"Path\"=\"C:\\dead\""}));
   EXPECT_EQ(Marks(s), std::vector<bool>{true});
   const auto keys = scantest::Texts(host_.calls, "key");
   EXPECT_NE(std::find(keys.begin(), keys.end(), "Delete file : C:\\Links\\Dead.lnk"), keys.end());

@@ -14,9 +14,11 @@
 #include "foundation/backends/win32/wide.h"
 #include "foundation/inifile.h"
 #include "foundation/registry.h"
+#include "foundation/globals.h"
 #include "foundation/textfile.h"
 #include "gui_driver.h"
 #include "regmain_fixture.h"
+#include "wine/shell_helpers.h"
 
 namespace {
 
@@ -343,6 +345,59 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   EXPECT_EQ(lines.back(), "Problems found on your computer (Total " + std::to_string(problems) + " Problems):");
   EXPECT_EQ(lines.size(), 4 + 2 * main_.List().Tree().Roots().size() + 3 * problems + 2);
   DeleteFileW(found::Widen(report + ".txt").c_str());
+}
+
+// Two dead shortcuts on the desktop, one held open by another program: the
+// repair sends the free one to the recycle bin, keeps the held one listed,
+// and the dialog says that one problem could not be repaired.
+TEST_F(CleanerEndToEnd, AShortcutTheRepairCannotDeleteStaysListedAndIsCounted) {
+  const std::string desktop = found::GlobalVars.UserProfileDir + "Desktop\\";
+  const std::string free = desktop + "Cobaltine Gone One.lnk";
+  const std::string held = desktop + "Cobaltine Gone Two.lnk";
+  ASSERT_TRUE(winetest::MakeShortcut(free, "C:\\nowhere\\cobaltine-gone-one.exe"));
+  ASSERT_TRUE(winetest::MakeShortcut(held, "C:\\nowhere\\cobaltine-gone-two.exe"));
+  struct Cleanup {
+    std::string a, b;
+    ~Cleanup() {
+      DeleteFileW(found::Widen(a).c_str());
+      DeleteFileW(found::Widen(b).c_str());
+    }
+  } cleanup{free, held};
+  const std::string bin = winetest::RecycleBinFolder();
+  ASSERT_FALSE(bin.empty());
+
+  OnlySections({19});
+  ScanFromMenu();
+  cleaner::ProblemNode* freeRow = Row(free);
+  cleaner::ProblemNode* heldRow = Row(held);
+  ASSERT_TRUE(freeRow && heldRow);
+  for (const auto& section : main_.List().Tree().Roots()) {
+    for (const auto& row : section->children) {
+      if (row.get() != freeRow && row.get() != heldRow && row->check == CheckState::Checked) ClickBox(row.get());
+    }
+  }
+
+  const HANDLE open = CreateFileW(found::Widen(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  std::string repairText;
+  main_.OnRepairFinished = [&] {
+    ASSERT_NE(main_.ProgressDialog, nullptr);
+    repairText = main_.ProgressDialog->lblscankey.Text();
+    EXPECT_TRUE(guidriver::ClickButton(main_.ProgressDialog->Handle(), "Close"));
+  };
+  ASSERT_TRUE(ChooseMenu(Frame(), "Action", "Repair your registry"));
+  CloseHandle(open);
+
+  EXPECT_EQ(repairText, "1 of the selected problems could not be repaired.");
+  EXPECT_EQ(Row(free), nullptr);
+  EXPECT_EQ(GetFileAttributesW(found::Widen(free).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(found::Widen(bin + "Cobaltine Gone One.lnk").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "in the recycle bin, " << bin;
+  ASSERT_EQ(Row(held), heldRow) << "the held shortcut stays listed";
+  EXPECT_FALSE(heldRow->data.Repaired);
+  EXPECT_NE(GetFileAttributesW(found::Widen(held).c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW(found::Widen(bin + "Cobaltine Gone One.lnk").c_str());
 }
 
 }  // namespace

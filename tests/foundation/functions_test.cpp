@@ -20,6 +20,7 @@
 #include "foundation/backends/win32/win32_files.h"
 #include "foundation/backends/win32/win32_shell.h"
 #include "foundation/backends/win32/win32_system.h"
+#include "wine/shell_helpers.h"
 #endif
 
 namespace {
@@ -490,16 +491,7 @@ TEST(DeletePathOnWine, ToRecycleBin_MovesFolderIntoTrash) {
   GlobalVars = found::TGlobalVars{};
   GlobalVars.WindowsDir = "C:\\windows\\";
 
-  wchar_t dataHome[MAX_PATH] = {};
-  std::string trash;
-  if (::GetEnvironmentVariableW(L"XDG_DATA_HOME", dataHome, MAX_PATH) != 0) {
-    trash = "Z:" + found::Narrow(dataHome) + "/Trash/files/";
-  } else if (::GetEnvironmentVariableW(L"HOME", dataHome, MAX_PATH) != 0) {
-    trash = "Z:" + found::Narrow(dataHome) + "/.local/share/Trash/files/";
-  }
-  for (char& c : trash) {
-    if (c == '/') c = '\\';
-  }
+  const std::string trash = winetest::RecycleBinFolder();
   ASSERT_FALSE(trash.empty()) << "the test session's trash cannot be found";
 
   wchar_t temp[MAX_PATH + 1] = {};

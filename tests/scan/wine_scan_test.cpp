@@ -10,6 +10,7 @@
 #include "foundation/backends/win32/wide.h"
 #include "foundation/ioregistry.h"
 #include "scan_fixture.h"
+#include "wine/shell_helpers.h"
 
 namespace scantest {
 namespace {
@@ -88,25 +89,6 @@ TEST_F(RealScan, FullScanOfTheFreshPrefixFinishesEverySection) {
   std::cout << "full scan: " << host_.problems.Roots().size() << " sections with findings, " << rows << " rows\n";
 }
 
-// A real shortcut file through the shell's link object.
-bool MakeShortcut(const std::string& lnk, const std::string& target) {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
-  IShellLinkW* link = nullptr;
-  bool ok = false;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link)))) {
-    IPersistFile* file = nullptr;
-    link->SetPath(found::Widen(target).c_str());
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      ok = SUCCEEDED(file->Save(found::Widen(lnk).c_str(), TRUE));
-      file->Release();
-    }
-    link->Release();
-  }
-  CoUninitialize();
-  return ok;
-}
-
 TEST_F(RealScan, BrokenEntriesOfThePrefixAreFound) {
   auto& files = *found::CurrentPlatform().files;
   const std::string folder = found::GlobalVars.TempDir + "cobalt-broken";
@@ -116,7 +98,7 @@ TEST_F(RealScan, BrokenEntriesOfThePrefixAreFound) {
   ASSERT_TRUE(files.WriteFileReplace(exe, "MZ"));
   ASSERT_TRUE(files.WriteFileReplace(dll, "MZ"));
   const std::string lnk = found::GlobalVars.UserProfileDir + "Desktop\\Cobalt Tool.lnk";
-  ASSERT_TRUE(MakeShortcut(lnk, exe));
+  ASSERT_TRUE(winetest::MakeShortcut(lnk, exe));
 
   const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::string clsid = "\\CLSID\\{6C0B1A7E-0C0B-4A1E-9E2A-C0BA17C0FFEE}";

@@ -32,6 +32,7 @@
 #include "uninstaller/win32/restoredeleted.h"
 #include "uninstaller/win32/uninstallcommands.h"
 #include "widgets/application.h"
+#include "wine/shell_helpers.h"
 
 namespace {
 
@@ -58,22 +59,6 @@ bool KeyExists(const std::string& keyName) {
 
 bool FileExists(const std::string& path) { return found::CurrentPlatform().files->FileExists(path); }
 bool FolderExists(const std::string& path) { return found::CurrentPlatform().files->DirectoryExists(path); }
-
-// A shell shortcut to `target`, made through the shell's own link object.
-bool MakeShortcut(const std::string& lnk, const std::string& target) {
-  IShellLinkW* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link)))) {
-    return false;
-  }
-  IPersistFile* file = nullptr;
-  bool ok = SUCCEEDED(link->SetPath(found::Widen(target).c_str())) &&
-            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-            SUCCEEDED(file->Save(found::Widen(lnk).c_str(), TRUE));
-  if (file) file->Release();
-  link->Release();
-  return ok;
-}
 
 // Answers an NSIS uninstaller of another process as a user would: clicks
 // its first button ("Uninstall", later "Close") whenever it is enabled.
@@ -221,8 +206,8 @@ TEST_F(UninstallWorkflow, LeftoverFolderIsOfferedAndDeletedWithTheShortcutsIntoI
   const std::string intoFolder = deep + "Leftover Data.LNK";
   const std::string sibling = startMenu + "Cobalt Flow\\Sibling.lnk";
   const std::string url = deep + "Leftover Home.url";
-  ASSERT_TRUE(MakeShortcut(intoFolder, std::string(lo::kFolder) + "data\\user.dat"));
-  ASSERT_TRUE(MakeShortcut(sibling, "C:\\Program Files\\Cobalt Test Leftover Two\\x.exe"));
+  ASSERT_TRUE(winetest::MakeShortcut(intoFolder, std::string(lo::kFolder) + "data\\user.dat"));
+  ASSERT_TRUE(winetest::MakeShortcut(sibling, "C:\\Program Files\\Cobalt Test Leftover Two\\x.exe"));
   ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(
       url, "[InternetShortcut]\r\nURL=file:///C:/Program%20Files/Cobalt%20Test%20Leftover/leftover.exe\r\n"));
   const std::string desktopLink = Desktop() + lo::kShortcut;
