@@ -4,16 +4,12 @@
 
 namespace found {
 
-bool ExistenceCache::FileExists(const std::string& path) {
-  const std::string key = UpperCase(path);
-  if (const auto it = files_.find(key); it != files_.end()) return it->second;
-  return files_[key] = inner_.FileExists(path);
-}
-
-bool ExistenceCache::DirectoryExists(const std::string& path) {
-  const std::string key = UpperCase(path);
-  if (const auto it = folders_.find(key); it != folders_.end()) return it->second;
-  return folders_[key] = inner_.DirectoryExists(path);
+PathKind ExistenceCache::KindOf(const std::string& path) {
+  std::string key = UpperCase(path);
+  if (const auto it = kinds_.find(key); it != kinds_.end()) return it->second;
+  const PathKind kind = inner_.KindOf(path);
+  kinds_.emplace(std::move(key), kind);
+  return kind;
 }
 
 std::optional<std::string> ExistenceCache::LongPathName(const std::string& path) {

@@ -18,8 +18,10 @@ class ExistenceCache : public FileSystem {
  public:
   explicit ExistenceCache(FileSystem& inner) : inner_(inner) {}
 
-  bool FileExists(const std::string& path) override;
-  bool DirectoryExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override { return KindOf(path) == PathKind::File; }
+  bool DirectoryExists(const std::string& path) override { return KindOf(path) == PathKind::Folder; }
+  // One question per distinct path answers both.
+  PathKind KindOf(const std::string& path) override;
   std::optional<std::string> LongPathName(const std::string& path) override;
 
   bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override {
@@ -36,7 +38,7 @@ class ExistenceCache : public FileSystem {
  private:
   FileSystem& inner_;
   // Keyed by the path upper-cased: Windows paths ignore case.
-  std::map<std::string, bool> files_, folders_;
+  std::map<std::string, PathKind> kinds_;
   std::map<std::string, std::optional<std::string>> longNames_;
 };
 

@@ -79,11 +79,19 @@ inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
 
+enum class PathKind { Missing, File, Folder };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   [[nodiscard]] virtual bool FileExists(const std::string& path) = 0;
   [[nodiscard]] virtual bool DirectoryExists(const std::string& path) = 0;
+  // Both questions at once, for callers that ask both about many paths; a
+  // backend that can tell in one look at the path overrides it.
+  [[nodiscard]] virtual PathKind KindOf(const std::string& path) {
+    if (FileExists(path)) return PathKind::File;
+    return DirectoryExists(path) ? PathKind::Folder : PathKind::Missing;
+  }
   // Entries matching a pattern such as "C:\x\*" or "C:\x\*.lnk", "." and ".."
   // included where the folder has them. False when nothing matches.
   [[nodiscard]] virtual bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) = 0;

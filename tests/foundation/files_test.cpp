@@ -187,6 +187,9 @@ TEST_P(FileSystemContract, Exists_AnswersByKindOfItem) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(fs().FileExists(row.path), row.file);
     EXPECT_EQ(fs().DirectoryExists(row.path), row.folder);
+    EXPECT_EQ(fs().KindOf(row.path), row.file     ? found::PathKind::File
+                                     : row.folder ? found::PathKind::Folder
+                                                  : found::PathKind::Missing);
   }
 }
 

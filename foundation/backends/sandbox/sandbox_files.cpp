@@ -338,14 +338,14 @@ std::optional<fs::path> SandboxFileSystem::HostPath(const std::string& path) {
   return r->host;
 }
 
-bool SandboxFileSystem::FileExists(const std::string& path) {
-  const std::optional<Resolved> r = Resolve(path);
-  return r && !r->isDirectory;
-}
+bool SandboxFileSystem::FileExists(const std::string& path) { return KindOf(path) == PathKind::File; }
 
-bool SandboxFileSystem::DirectoryExists(const std::string& path) {
+bool SandboxFileSystem::DirectoryExists(const std::string& path) { return KindOf(path) == PathKind::Folder; }
+
+PathKind SandboxFileSystem::KindOf(const std::string& path) {
   const std::optional<Resolved> r = Resolve(path);
-  return r && r->isDirectory;
+  if (!r) return PathKind::Missing;
+  return r->isDirectory ? PathKind::Folder : PathKind::File;
 }
 
 DirEntry SandboxFileSystem::MakeEntry(const fs::path& host, const std::string& name, bool isDirectory) {

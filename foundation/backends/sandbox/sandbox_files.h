@@ -37,6 +37,7 @@ class SandboxFileSystem : public FileSystem {
 
   bool FileExists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
+  PathKind KindOf(const std::string& path) override;
   bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override;
   bool DeleteOneFile(const std::string& path) override;
   bool RemoveEmptyFolder(const std::string& path) override;

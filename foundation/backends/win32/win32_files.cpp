@@ -17,28 +17,25 @@ std::uint64_t FileTimeValue(const FILETIME& ft) { return Join(ft.dwHighDateTime,
 
 DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(Widen(path).c_str()); }
 
-bool IsFile(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool IsFolder(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// Under WOW64 a file that only the 64-bit System32 holds is invisible to us
-// through redirection; a path is missing only when both views lack it.
-bool ExistsInEitherView(const std::string& path, bool (*kind)(DWORD)) {
-  if (kind(Attributes(path))) return true;
-  if (!RunningUnderWow64()) return false;
-  FileRedirectionOff native;
-  return native.Active() && kind(Attributes(path));
+PathKind KindFromAttributes(DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
 }
 
 }  // namespace
 
-bool Win32FileSystem::FileExists(const std::string& path) { return ExistsInEitherView(path, IsFile); }
+bool Win32FileSystem::FileExists(const std::string& path) { return KindOf(path) == PathKind::File; }
 
-bool Win32FileSystem::DirectoryExists(const std::string& path) { return ExistsInEitherView(path, IsFolder); }
+bool Win32FileSystem::DirectoryExists(const std::string& path) { return KindOf(path) == PathKind::Folder; }
+
+// Under WOW64 a file that only the 64-bit System32 holds is invisible to us
+// through redirection; a path is missing only when both views lack it.
+PathKind Win32FileSystem::KindOf(const std::string& path) {
+  const PathKind kind = KindFromAttributes(Attributes(path));
+  if (kind != PathKind::Missing || !RunningUnderWow64()) return kind;
+  FileRedirectionOff native;
+  return native.Active() ? KindFromAttributes(Attributes(path)) : PathKind::Missing;
+}
 
 bool Win32FileSystem::FindFiles(const std::string& pattern, std::vector<DirEntry>& out) {
   WIN32_FIND_DATAW data{};
