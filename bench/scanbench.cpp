@@ -1,6 +1,8 @@
 // Times the cleaner's full default scan on a synthetic machine and compares it
 // with the floor: one walk over the same keys and values plus one existence
-// test per distinct path the scan looked up.
+// test per distinct path the scan looked up. Natively on the sandbox; in the
+// Windows build in the real registry and file system of the (throwaway) Wine
+// prefix it runs in.
 //
 //   scanbench [--scale 1.0] [--share 0.8] [--runs 1]
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +24,11 @@
 #include "foundation/registry.h"
 #include "foundation/text.h"
 #include "xp_machine.h"
+#ifdef _WIN32
+#include "foundation/backends/win32/win32_platform.h"
+#include "foundation/globals.h"
+#include "wine/shell_helpers.h"
+#endif
 
 namespace {
 
@@ -35,6 +43,14 @@ class CountingFiles : public found::FileSystem {
   bool FileExists(const std::string& path) override { return Test(path, 'F', [&] { return inner_.FileExists(path); }); }
   bool DirectoryExists(const std::string& path) override {
     return Test(path, 'D', [&] { return inner_.DirectoryExists(path); });
+  }
+  found::PathKind KindOf(const std::string& path) override {
+    found::PathKind kind = found::PathKind::Missing;
+    (void)Test(path, 'K', [&] {
+      kind = inner_.KindOf(path);
+      return kind != found::PathKind::Missing;
+    });
+    return kind;
   }
   bool FindFiles(const std::string& pattern, std::vector<found::DirEntry>& out) override {
     ++findFiles;
@@ -54,7 +70,7 @@ class CountingFiles : public found::FileSystem {
 
   struct Distinct {
     std::string path;
-    char kind;  // 'F' or 'D', as first asked
+    char kind;  // 'F', 'D' or 'K' (both at once), as first asked
     bool exists;
   };
   struct PerSection {
@@ -90,9 +106,17 @@ class CountingFiles : public found::FileSystem {
     if (upper == previous_) ++sameAsPrevious;
     previous_ = upper;
     if (seen_.emplace(upper, distinct.size()).second) distinct.push_back({path, kind, result});
-    if (seenHere_.insert(std::to_string(section.load()) + "|" + upper).second) ++s.distinctHere;
+    if (seenHere_.insert(std::to_string(section.load()) + "|" + upper).second) {
+      ++s.distinctHere;
+      pathsHere[section.load()].push_back(path);
+    }
     return result;
   }
+
+ public:
+  std::map<int, std::vector<std::string>> pathsHere;  // per section, each distinct path as first asked
+
+ private:
 
   found::FileSystem& inner_;
   std::mutex mutex_;
@@ -100,6 +124,97 @@ class CountingFiles : public found::FileSystem {
   std::unordered_set<std::string> seenHere_;
   std::string previous_;
 };
+
+// Forwards to the registry and notes, per section, which keys the scan opened
+// (or looked for in vain) and how often it opened and read.
+class CountingRegistry : public found::RegistryStore {
+ public:
+  CountingRegistry(found::RegistryStore& inner, const std::atomic<int>& section) : inner_(inner), section_(section) {}
+
+  std::unique_ptr<found::RegKey> Open(found::RootHandle root, const std::string& path, found::RegAccess access,
+                                      bool create) override {
+    auto key = inner_.Open(root, path, access, create);
+    std::lock_guard<std::mutex> lock(mutex_);
+    PerSection& s = perSection[section_.load()];
+    ++s.opens;
+    const std::string id = std::to_string(root) + "|" + found::UpperCase(path);
+    if (key) {
+      if (s.seen.insert(id).second) s.keys.push_back({root, path});
+      return std::make_unique<Key>(std::move(key), *this, section_.load());
+    }
+    if (s.seen.insert("?" + id).second) s.probes.push_back({root, path});
+    return nullptr;
+  }
+  bool DeleteTree(found::RootHandle root, const std::string& path) override { return inner_.DeleteTree(root, path); }
+
+  struct PerSection {
+    size_t opens = 0, queries = 0, listings = 0;
+    std::vector<std::pair<found::RootHandle, std::string>> keys, probes;  // distinct, as first asked
+    std::set<std::string> seen;
+  };
+  std::map<int, PerSection> perSection;
+
+ private:
+  class Key : public found::RegKey {
+   public:
+    Key(std::unique_ptr<found::RegKey> inner, CountingRegistry& owner, int section)
+        : inner_(std::move(inner)), owner_(owner), section_(section) {}
+    bool SubKeyNames(std::vector<std::string>& out) override {
+      Count(&PerSection::listings);
+      return inner_->SubKeyNames(out);
+    }
+    bool ValueNames(std::vector<std::string>& out) override {
+      Count(&PerSection::listings);
+      return inner_->ValueNames(out);
+    }
+    bool HasSubKeys() override { return inner_->HasSubKeys(); }
+    found::QueryStatus Query(const std::string& name, found::RegValue& out) override {
+      Count(&PerSection::queries);
+      return inner_->Query(name, out);
+    }
+    bool Set(const std::string& name, const found::RegValue& value) override { return inner_->Set(name, value); }
+    bool DeleteValue(const std::string& name) override { return inner_->DeleteValue(name); }
+
+   private:
+    void Count(size_t PerSection::*field) {
+      std::lock_guard<std::mutex> lock(owner_.mutex_);
+      ++(owner_.perSection[section_].*field);
+    }
+    std::unique_ptr<found::RegKey> inner_;
+    CountingRegistry& owner_;
+    int section_;
+  };
+
+  found::RegistryStore& inner_;
+  const std::atomic<int>& section_;
+  std::mutex mutex_;
+};
+
+// A section's floor: each key it opened, opened once with its values listed
+// and read once and its subkeys listed; each key it looked for in vain, looked
+// for once; each distinct path it tested, tested once.
+double SectionFloor(found::RegistryStore& registry, found::FileSystem& files, const CountingRegistry::PerSection* keys,
+                    const std::vector<std::string>* paths) {
+  const auto t0 = Clock::now();
+  if (keys) {
+    for (const auto& [root, path] : keys->keys) {
+      auto key = registry.Open(root, path, found::RegAccess::Read, false);
+      if (!key) continue;
+      std::vector<std::string> names, subkeys;
+      (void)key->ValueNames(names);
+      for (const std::string& name : names) {
+        found::RegValue v;
+        (void)key->Query(name, v);
+      }
+      (void)key->SubKeyNames(subkeys);
+    }
+    for (const auto& [root, path] : keys->probes) (void)registry.Open(root, path, found::RegAccess::Read, false);
+  }
+  if (paths) {
+    for (const std::string& path : *paths) (void)files.KindOf(path);
+  }
+  return Seconds(t0, Clock::now());
+}
 
 // The progress dialog and the problem list, recording when each section was
 // announced.
@@ -288,18 +403,40 @@ int main(int argc, char** argv) {
   options.existingShare = bench::Option(argc, argv, "--share", 0.8);
   const int runs = std::max(1, static_cast<int>(bench::Option(argc, argv, "--runs", 1)));
 
+#ifdef _WIN32
+  found::Win32Platform platform;
+  platform.Install();
+  found::InitGlobalVars();
+  bench::MachineTarget target;
+  target.registry = found::CurrentPlatform().registry;
+  target.files = found::CurrentPlatform().files;
+  target.makeShortcut = [](const std::string& lnk, const std::string& to) {
+    if (!winetest::MakeShortcut(lnk, to)) {
+      std::fprintf(stderr, "cannot write %s\n", lnk.c_str());
+      std::abort();
+    }
+  };
+  target.profile = found::GlobalVars.UserProfileDir;
+  target.allUsers = found::GlobalVars.AllUsersDir;
+  target.separateUserHive = false;
+  std::printf("scale %.3f, existing share %.2f, the real registry and files of the Wine prefix\n", options.scale,
+              options.existingShare);
+#else
   found::SandboxPlatform sandbox;
   found::SandboxRegistry registry;
   if (!sandbox.files.AddDrive('c')) return 1;
   sandbox.Install();
   found::CurrentPlatform().registry = &registry;
   testmachine::SetUpXpMachine(sandbox);
-  found::QueueDispatcher gui;
-
+  const bench::MachineTarget target = bench::SandboxTarget(sandbox, registry);
   std::printf("scale %.3f, existing share %.2f, host folder %s\n", options.scale, options.existingShare,
               sandbox.root.path().string().c_str());
+#endif
+  found::FileSystem& files = *found::CurrentPlatform().files;
+  found::QueueDispatcher gui;
+
   auto t0 = Clock::now();
-  const bench::MachineStats stats = bench::BuildMachine(sandbox, registry, options);
+  const bench::MachineStats stats = bench::BuildMachine(target, options);
   std::printf("built in %.1f s: %zu named files in the pool, %zu on disk (%.1f %%), %zu folders, %zu shortcuts\n",
               Seconds(t0, Clock::now()), stats.poolFiles, stats.existingFiles,
               100.0 * static_cast<double>(stats.existingFiles) / static_cast<double>(stats.poolFiles), stats.folders,
@@ -323,10 +460,14 @@ int main(int argc, char** argv) {
   std::printf("\n");
 
   // Once more with the counting file system in place.
-  CountingFiles counter(sandbox.files);
+  CountingFiles counter(files);
+  found::RegistryStore& registryStore = *found::CurrentPlatform().registry;
+  CountingRegistry registryCounter(registryStore, counter.section);
   found::CurrentPlatform().files = &counter;
+  found::CurrentPlatform().registry = &registryCounter;
   const ScanResult counted = RunScan(gui, &counter);
-  found::CurrentPlatform().files = &sandbox.files;
+  found::CurrentPlatform().files = &files;
+  found::CurrentPlatform().registry = &registryStore;
   PrintSections("full scan with counting file system", counted, &counter);
   size_t missing = 0;
   for (const auto& d : counter.distinct) missing += d.exists ? 0 : 1;
@@ -345,7 +486,9 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   size_t present = 0;
   for (const auto& d : counter.distinct) {
-    const bool e = d.kind == 'F' ? sandbox.files.FileExists(d.path) : sandbox.files.DirectoryExists(d.path);
+    const bool e = d.kind == 'F'   ? files.FileExists(d.path)
+                   : d.kind == 'D' ? files.DirectoryExists(d.path)
+                                   : files.KindOf(d.path) != found::PathKind::Missing;
     present += e ? 1 : 0;
   }
   const double testSeconds = Seconds(t0, Clock::now());
@@ -356,6 +499,33 @@ int main(int argc, char** argv) {
   for (double s : plain) std::printf(" %.2f", s / floor);
   std::printf("  (scan");
   for (double s : plain) std::printf(" %.3f s", s);
-  std::printf(")\n");
+  std::printf(")\n\n");
+
+  // Per section, against the keys, probes and paths that section itself used.
+  std::printf("per section, last plain run against its own floor:\n");
+  std::printf("  %-48s %9s %9s %7s %8s %8s %8s %8s %8s\n", "section", "scan s", "floor s", "ratio", "opens",
+              "keys", "probes", "queries", "paths");
+  double scanSum = 0, floorSum = 0, pacedScan = 0;
+  for (size_t i = 0; i < last.sections.size(); ++i) {
+    const auto r = registryCounter.perSection.find(static_cast<int>(i));
+    const auto f = counter.pathsHere.find(static_cast<int>(i));
+    const CountingRegistry::PerSection* keys = r == registryCounter.perSection.end() ? nullptr : &r->second;
+    const std::vector<std::string>* paths = f == counter.pathsHere.end() ? nullptr : &f->second;
+    const double sectionFloor = SectionFloor(registryStore, files, keys, paths);
+    const double sectionScan = last.sections[i].second;
+    scanSum += sectionScan;
+    floorSum += sectionFloor;
+    // Two sections only pace the progress bar, a millisecond per step.
+    const bool paced = last.sections[i].first.find("Spyware") != std::string::npos ||
+                       last.sections[i].first.find("Device Drivers") != std::string::npos;
+    if (paced) pacedScan += sectionScan;
+    std::printf("  %-48s %9.3f %9.3f %7s %8zu %8zu %8zu %8zu %8zu\n", last.sections[i].first.c_str(), sectionScan,
+                sectionFloor,
+                paced || sectionFloor < 1e-4 ? "-" : std::to_string(sectionScan / sectionFloor).substr(0, 5).c_str(),
+                keys ? keys->opens : 0, keys ? keys->keys.size() : 0, keys ? keys->probes.size() : 0,
+                keys ? keys->queries : 0, paths ? paths->size() : 0);
+  }
+  std::printf("  sum of sections: scan %.3f s, floor %.3f s, ratio %.2f; without the two paced sections (%.3f s) %.2f\n",
+              scanSum, floorSum, scanSum / floorSum, pacedScan, (scanSum - pacedScan) / floorSum);
   return 0;
 }

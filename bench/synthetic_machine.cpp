@@ -24,8 +24,8 @@ const char* const kWords[] = {"Settings", "Options", "Cache",   "Components", "P
 
 class Machine {
  public:
-  Machine(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry, const MachineOptions& o)
-      : sandbox_(sandbox), w_(registry), o_(o), rng_(o.seed) {}
+  Machine(const MachineTarget& target, const MachineOptions& o)
+      : target_(target), w_(*target.registry), o_(o), rng_(o.seed) {}
 
   MachineStats Build() {
     MakePools();
@@ -76,7 +76,7 @@ class Machine {
     for (size_t k = 0; k < N(80); ++k) AddPool(media_, "C:\\WINDOWS\\Media\\sound" + std::to_string(k) + ".wav");
     for (size_t k = 0; k < N(300); ++k) AddPool(help_, "C:\\WINDOWS\\Help\\help" + std::to_string(k) + ".hlp");
     for (size_t k = 0; k < N(500); ++k) {
-      AddPool(docs_, "C:\\Documents and Settings\\user\\My Documents\\doc" + std::to_string(k) + ".docx");
+      AddPool(docs_, target_.profile + "My Documents\\doc" + std::to_string(k) + ".docx");
     }
   }
 
@@ -356,7 +356,7 @@ class Machine {
       auto key = w_.Key(root, cv + list);
       for (const char* f : {"Desktop", "Personal", "Recent", "Start Menu", "Programs", "Startup", "Favorites",
                             "My Music", "My Pictures", "Templates", "SendTo", "NetHood", "PrintHood", "Cookies"}) {
-        w_.Text(*key, f, "C:\\Documents and Settings\\user\\" + std::string(f));
+        w_.Text(*key, f, target_.profile + f);
       }
     }
     for (size_t i = 0; i < N(1500); ++i) {
@@ -400,6 +400,7 @@ class Machine {
   void BuildUsers() {
     FillTree(kHkeyUsers, ".DEFAULT\\Software", N(2000), 1.5, 0.02, 10);
     FillTree(kHkeyUsers, "S-1-5-18\\Software", N(1000), 1.5, 0.02, 11);
+    if (!target_.separateUserHive) return;
     Rng saved = rng_;
     rng_ = Rng(o_.seed + 3);
     const std::string sid = "S-1-5-21-1004336348-1177238915-682003330-1001\\";
@@ -415,7 +416,7 @@ class Machine {
   void MakeFile(const std::string& path) {
     const std::string folder = path.substr(0, path.rfind('\\'));
     MakeFolders(folder);
-    if (!sandbox_.files.WriteFileReplace(path, "x")) {
+    if (!target_.files->WriteFileReplace(path, "x")) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       std::abort();
     }
@@ -424,7 +425,7 @@ class Machine {
     if (!madeFolders_.insert(folder).second) return;
     const size_t cut = folder.rfind('\\');
     if (cut != std::string::npos && cut > 2) MakeFolders(folder.substr(0, cut));
-    (void)sandbox_.files.CreateFolder(folder);
+    (void)target_.files->CreateFolder(folder);
     ++stats_.folders;
   }
 
@@ -439,26 +440,24 @@ class Machine {
         ++stats_.existingFiles;
       }
     }
-    for (const std::string& name : startFolders_) {
-      MakeFolders("C:\\Documents and Settings\\user\\Start Menu\\Programs\\" + name);
-    }
+    const std::string& user = target_.profile;
+    for (const std::string& name : startFolders_) MakeFolders(user + "Start Menu\\Programs\\" + name);
     // Shortcuts on the desktops, in Recent and in the Start menus.
-    const std::vector<std::string> places = {
-        "C:\\Documents and Settings\\user\\Desktop", "C:\\Documents and Settings\\user\\Recent",
-        "C:\\Documents and Settings\\All Users\\Desktop", "C:\\Documents and Settings\\user\\Start Menu\\Programs",
-        "C:\\Documents and Settings\\All Users\\Start Menu\\Programs"};
+    const std::vector<std::string> places = {user + "Desktop", user + "Recent", target_.allUsers + "Desktop",
+                                             user + "Start Menu\\Programs",
+                                             target_.allUsers + "Start Menu\\Programs"};
     for (size_t i = 0; i < N(600); ++i) {
       std::string folder = places[rng_.Below(places.size())];
       if (folder.ends_with("Programs")) folder += "\\" + VendorName(rng_.Below(hklmVendors_));
       const std::string lnk = folder + "\\Shortcut " + std::to_string(i) + ".lnk";
-      MakeFile(lnk);
+      MakeFolders(folder);
       const PoolFile& target = rng_.Chance(0.3) ? docs_[rng_.Below(docs_.size())] : ProgramFileWith({"exe"});
-      sandbox_.shell.SetShortcut(lnk, target.path);
+      target_.makeShortcut(lnk, target.path);
       ++stats_.shortcuts;
     }
   }
 
-  found::SandboxPlatform& sandbox_;
+  const MachineTarget& target_;
   RegWriter w_;
   MachineOptions o_;
   Rng rng_;
@@ -472,9 +471,24 @@ class Machine {
 
 }  // namespace
 
-MachineStats BuildMachine(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry,
-                          const MachineOptions& options) {
-  return Machine(sandbox, registry, options).Build();
+MachineTarget SandboxTarget(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry) {
+  MachineTarget target;
+  target.registry = &registry;
+  target.files = &sandbox.files;
+  target.makeShortcut = [&sandbox](const std::string& lnk, const std::string& to) {
+    if (!sandbox.files.WriteFileReplace(lnk, "x")) {
+      std::fprintf(stderr, "cannot write %s\n", lnk.c_str());
+      std::abort();
+    }
+    sandbox.shell.SetShortcut(lnk, to);
+  };
+  target.profile = found::GlobalVars.UserProfileDir;
+  target.allUsers = found::GlobalVars.AllUsersDir;
+  return target;
+}
+
+MachineStats BuildMachine(const MachineTarget& target, const MachineOptions& options) {
+  return Machine(target, options).Build();
 }
 
 }  // namespace bench

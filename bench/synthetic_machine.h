@@ -1,4 +1,4 @@
-// A synthetic machine on the sandbox for the benchmarks: a registry shaped
+// A synthetic machine for the benchmarks: a registry shaped
 // like a Windows machine with an office suite and a few hundred programs, and
 // a file tree holding a known share of the files the registry names.
 #pragma once
@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,24 @@ struct MachineOptions {
   std::uint64_t seed = 20261211;
 };
 
-// Builds everything; the sandbox must be installed with drive C: and the
-// profile folders of the XP machine.
-MachineStats BuildMachine(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry,
-                          const MachineOptions& options);
+// Where the machine is built: the sandbox natively, the real registry and
+// file system of a (throwaway) Wine prefix in the Windows build.
+struct MachineTarget {
+  found::RegistryStore* registry = nullptr;
+  found::FileSystem* files = nullptr;
+  // Writes a shortcut file to a target; its folder exists.
+  std::function<void(const std::string& lnk, const std::string& target)> makeShortcut;
+  std::string profile;   // the user's profile folder, ending with "\"
+  std::string allUsers;  // the all-users profile, ending with "\"
+  // The sandbox keeps HKEY_USERS apart, so the user's hive is written there
+  // a second time; on Windows HKEY_CURRENT_USER already shows there.
+  bool separateUserHive = true;
+};
+
+// The sandbox of the native tests' XP machine as a target: the sandbox must
+// be installed with drive C: and that machine's profile folders.
+MachineTarget SandboxTarget(found::SandboxPlatform& sandbox, found::SandboxRegistry& registry);
+
+MachineStats BuildMachine(const MachineTarget& target, const MachineOptions& options);
 
 }  // namespace bench
