@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 namespace cleaner {
 
@@ -52,6 +53,7 @@ void TScan::CheckValueList(
 }
 
 std::atomic<bool> TScan::CacheExistence{true};
+std::atomic<size_t> TScan::RowsPerStep{256};
 
 void TScan::Execute() {
   // The same programs and folders are tested again and again across the
@@ -74,7 +76,28 @@ void TScan::Execute() {
     selection_ += "." + std::to_string(item.id) + ".";
     ++SelectedCount;
   }
-  Dispatch();
+  try {
+    Dispatch();
+  } catch (const std::exception&) {
+    // A registry error ends the scan; what it found before stays listed.
+    FlushRows();
+    throw;
+  }
+  FlushRows();
+}
+
+void TScan::Synchronize(const std::function<void()>& step) {
+  FlushRows();
+  found::TThread::Synchronize(step);
+}
+
+void TScan::FlushRows() {
+  if (rows_.empty()) return;
+  std::vector<PendingRow> rows;
+  rows.swap(rows_);
+  found::TThread::Synchronize([&] {
+    for (const PendingRow& row : rows) AddRow(row);
+  });
 }
 
 void TScan::Dispatch() {
@@ -132,23 +155,29 @@ void TScan::PrepareRow(ProblemNode* parent, std::uint32_t rootKey, const std::st
   Kind = kind;
 }
 
-void TScan::AddRow() {
-  const int wanted = std::max(list_.TextWidth(KeyPath), list_.TextWidth(Reason)) + 100;
+TScan::PendingRow TScan::Pending() const {
+  return {CurrentHeader, RootKey, KeyPath, ValueName, ValueData, Reason, Caption, Note, Correction, Kind, ImageIndex};
+}
+
+void TScan::AddRow() { AddRow(Pending()); }
+
+void TScan::AddRow(const PendingRow& row) {
+  const int wanted = std::max(list_.TextWidth(row.keyPath), list_.TextWidth(row.reason)) + 100;
   if (list_.FirstColumnWidth() < wanted) list_.SetFirstColumnWidth(wanted);
   TRegData data;
-  data.KeyPath = KeyPath;
-  data.ValueName = ValueName;
-  data.ValueData = ValueData;
-  data.RootKey = RootKey;
-  data.Reason = Reason;
-  data.Kind = Kind;
-  data.Caption = Caption;
+  data.KeyPath = row.keyPath;
+  data.ValueName = row.valueName;
+  data.ValueData = row.valueData;
+  data.RootKey = row.rootKey;
+  data.Reason = row.reason;
+  data.Kind = row.kind;
+  data.Caption = row.caption;
   data.ProblemCount = 0;
-  data.ImageIndex = ImageIndex;
-  data.Correction = Correction;
-  data.Note = Note;
-  ProblemNode* node = list_.Problems().Add(CurrentHeader, std::move(data), found::CheckState::Checked);
-  if (!CurrentHeader) CurrentHeader = node;
+  data.ImageIndex = row.imageIndex;
+  data.Correction = row.correction;
+  data.Note = row.note;
+  ProblemNode* node = list_.Problems().Add(row.parent, std::move(data), found::CheckState::Checked);
+  if (!row.parent) CurrentHeader = node;
 }
 
 void TScan::FinishSection() {
@@ -172,7 +201,11 @@ void TScan::AddHeaderRow(int sectionId) { AddHeaderRow(*FindSection(sectionId));
 void TScan::AddProblem(std::uint32_t rootKey, const std::string& keyPath, const std::string& valueName,
                        const std::string& valueData, const std::string& reason, int kind) {
   PrepareRow(CurrentHeader, rootKey, "", -1, keyPath, valueName, valueData, "", reason, 1, kind);
-  Synchronize([this] { AddRow(); });
+  if (rows_.empty()) firstPending_ = std::chrono::steady_clock::now();
+  rows_.push_back(Pending());
+  // The list still fills while the scan runs: at least ten times a second.
+  constexpr auto kLongestWait = std::chrono::milliseconds(100);
+  if (rows_.size() >= RowsPerStep || std::chrono::steady_clock::now() - firstPending_ >= kLongestWait) FlushRows();
 }
 
 void TScan::EndSection() {

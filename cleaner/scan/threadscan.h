@@ -5,11 +5,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cleaner/scan/regdata.h"
 #include "cleaner/scan/scanhost.h"
@@ -29,6 +31,9 @@ class TScan : public found::TThread {
   // Whether a scan remembers the answers of its existence tests (on; the
   // tests switch it off to compare with the plain path).
   static std::atomic<bool> CacheExistence;
+  // How many problem rows at most go to the list in one GUI step (1: each as
+  // it is found, as tests that stop a scan when a row arrives need).
+  static std::atomic<size_t> RowsPerStep;
 
   // The selection text the scan ran with (".1..21." for sections 1 and 21).
   const std::string& SelectionText() const { return selection_; }
@@ -96,8 +101,23 @@ class TScan : public found::TThread {
 
  protected:
   void Execute() override;
+  // Every GUI step of the scan first hands over the problem rows found since
+  // the last one, so the list and the dialog see everything in the order it
+  // happened. Hides the thread's own, which hands over rows one by one.
+  void Synchronize(const std::function<void()>& step);
 
  private:
+  struct PendingRow {
+    ProblemNode* parent = nullptr;
+    std::uint32_t rootKey = 0;
+    std::string keyPath, valueName, valueData, reason, caption, note;
+    int correction = 1, kind = 0, imageIndex = -1;
+  };
+  PendingRow Pending() const;
+  void AddRow(const PendingRow& row);
+  // Hands the rows found so far to the list in one GUI step.
+  void FlushRows();
+
   void Dispatch();
   void RunSection(const SectionInfo& section);
   void NoChecks(int sectionId);
@@ -121,6 +141,10 @@ class TScan : public found::TThread {
   int SelectedCount = 0;
   int ProgressCounter = 0;
   std::string selection_;
+  // Problems found and not yet in the list; they go together, since each GUI
+  // step costs the worker a wait for the GUI thread.
+  std::vector<PendingRow> rows_;
+  std::chrono::steady_clock::time_point firstPending_;
 };
 
 }  // namespace cleaner

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "scan_fixture.h"
 
@@ -233,6 +236,57 @@ TEST_F(ScanFixture, FullScanRunsEverySectionToItsEnd) {
     EXPECT_GT(header->data.ProblemCount, 0) << header->data.Caption;
   }
   EXPECT_GE(host_.problems.Roots().size(), 5u);
+}
+
+// A registry whose reads of one value name fail with an error, as a refused
+// read does on some systems.
+class FailingRegistry : public found::RegistryStore {
+ public:
+  FailingRegistry(found::RegistryStore& inner, std::string failing) : inner_(inner), failing_(std::move(failing)) {}
+  std::unique_ptr<found::RegKey> Open(found::RootHandle root, const std::string& path, found::RegAccess access,
+                                      bool create) override {
+    auto key = inner_.Open(root, path, access, create);
+    return key ? std::make_unique<Key>(std::move(key), failing_) : nullptr;
+  }
+  bool DeleteTree(found::RootHandle root, const std::string& path) override { return inner_.DeleteTree(root, path); }
+
+ private:
+  class Key : public found::RegKey {
+   public:
+    Key(std::unique_ptr<found::RegKey> inner, const std::string& failing) : inner_(std::move(inner)), failing_(failing) {}
+    bool SubKeyNames(std::vector<std::string>& out) override { return inner_->SubKeyNames(out); }
+    bool ValueNames(std::vector<std::string>& out) override { return inner_->ValueNames(out); }
+    bool HasSubKeys() override { return inner_->HasSubKeys(); }
+    found::QueryStatus Query(const std::string& name, found::RegValue& out) override {
+      if (name == failing_) throw found::ERegistryException("Failed to get data for '" + name + "'");
+      return inner_->Query(name, out);
+    }
+    bool Set(const std::string& name, const found::RegValue& value) override { return inner_->Set(name, value); }
+    bool DeleteValue(const std::string& name) override { return inner_->DeleteValue(name); }
+
+   private:
+    std::unique_ptr<found::RegKey> inner_;
+    const std::string& failing_;
+  };
+  found::RegistryStore& inner_;
+  std::string failing_;
+};
+
+// The rows found before an error ended the scan stay listed, however the
+// worker hands them to the list.
+TEST_F(Engine, AnErrorThatEndsTheScanLeavesTheRowsFoundBeforeIt) {
+  const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  for (const char* name : {"a", "b", "c", "d"}) SetText(kHkeyCurrentUser, run, name, std::string("C:\\Gone\\") + name + ".exe");
+  FailingRegistry failing(registry_, "c");
+  found::CurrentPlatform().registry = &failing;
+  RunScan({8, 19});
+  found::CurrentPlatform().registry = &registry_;
+  EXPECT_NE(fatal_, "");
+  const auto rows = Rows("Startup programs");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].valueName, "a");
+  EXPECT_EQ(rows[1].valueName, "b");
+  EXPECT_EQ(host_.problems.Roots().size(), 1u) << "the section in hand keeps its rows; later ones never start";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,9 +131,18 @@ class ScanFixture : public ::testing::Test {
     }
   }
 
+  // A stop made when a row arrives needs each row to arrive as it is found.
+  struct RowByRow {
+    RowByRow() { cleaner::TScan::RowsPerStep = 1; }
+    ~RowByRow() { cleaner::TScan::RowsPerStep = saved; }
+    size_t saved = cleaner::TScan::RowsPerStep;
+  };
+
   // Runs a scan of the ticked sections to its end; `onStep` runs on the GUI
   // thread after every step the worker hands over (to stop it, for one).
   void RunScan(const std::vector<int>& ids, std::function<void(cleaner::TScan&)> onStep = nullptr) {
+    std::optional<RowByRow> rowByRow;
+    if (onStep) rowByRow.emplace();
     Tick(ids);
     bool ended = false;
     auto* scan = new cleaner::TScan(gui_, host_, &host_);
@@ -149,6 +160,7 @@ class ScanFixture : public ::testing::Test {
 
   // Runs a scan that is asked to stop when the row of `keyPath` is added.
   void RunScanStoppingAt(const std::vector<int>& ids, const std::string& keyPath) {
+    const RowByRow rowByRow;
     Tick(ids);
     bool ended = false;
     auto* scan = new cleaner::TScan(gui_, host_, &host_);
