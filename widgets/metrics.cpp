@@ -36,14 +36,18 @@ HFONT FormFont(FontStyle style) {
   return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-int FormTextWidth(const char* text, FontStyle style) {
-  WindowDc screen(nullptr);
-  if (!screen.get()) return 0;
-  SelectObjectGuard font(screen.get(), FormFont(style));
-  const std::wstring wide = found::Widen(text);
+SIZE FormTextExtent(const std::string& text, FontStyle style) {
+  // A memory DC like the screen's: the same metrics without asking the
+  // window system for a DC each time. Kept until exit; GUI thread only.
+  static const HDC measuring = CreateCompatibleDC(nullptr);
   SIZE size{};
-  GetTextExtentPoint32W(screen.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
-  return static_cast<int>(size.cx);
+  if (!measuring) return size;
+  SelectObjectGuard font(measuring, FormFont(style));
+  const std::wstring wide = found::Widen(text);
+  GetTextExtentPoint32W(measuring, wide.c_str(), static_cast<int>(wide.size()), &size);
+  return size;
 }
+
+int FormTextWidth(const char* text, FontStyle style) { return static_cast<int>(FormTextExtent(text, style).cx); }
 
 }  // namespace widgets

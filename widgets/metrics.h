@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace widgets {
 
 int SystemDpi();
@@ -19,7 +21,9 @@ enum class FontStyle { Normal, Bold, Underline };
 // library and kept until exit; GUI thread only.
 HFONT FormFont(FontStyle style = FontStyle::Normal);
 
-// Width of a UTF-8 text in the form font, device pixels.
+// Size of a UTF-8 text in the form font, device pixels; measured on one DC
+// kept for the purpose, since a list may measure every row it gets.
+SIZE FormTextExtent(const std::string& text, FontStyle style = FontStyle::Normal);
 int FormTextWidth(const char* text, FontStyle style = FontStyle::Normal);
 
 }  // namespace widgets

@@ -34,15 +34,6 @@ COLORREF ColorOf(TextColor color) {
   return GetSysColor(COLOR_WINDOWTEXT);
 }
 
-SIZE MeasureText(const std::string& text) {
-  widgets::WindowDc screen(nullptr);
-  widgets::SelectObjectGuard font(screen.get(), widgets::FormFont());
-  const std::wstring wide = found::Widen(text);
-  SIZE size{};
-  GetTextExtentPoint32W(screen.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
-  return size;
-}
-
 }  // namespace
 
 std::string ProgramFolder() {
@@ -52,8 +43,8 @@ std::string ProgramFolder() {
 }
 
 // The list's font is the forms' font (Tahoma, 11 pixels at 96 DPI).
-int TfrmRegMain::Canvas::TextWidth(const std::string& text) { return MeasureText(text).cx; }
-int TfrmRegMain::Canvas::TextHeight(const std::string& text) { return MeasureText(text).cy; }
+int TfrmRegMain::Canvas::TextWidth(const std::string& text) { return widgets::FormTextExtent(text).cx; }
+int TfrmRegMain::Canvas::TextHeight(const std::string& text) { return widgets::FormTextExtent(text).cy; }
 
 TfrmRegMain::TfrmRegMain(found::GuiDispatcher& gui) : gui_(gui), list_(canvas_) {}
 
