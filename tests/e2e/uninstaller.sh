@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# The uninstall manager started as a user starts it, over the test programs
+# of tests/installers (real NSIS and Windows Installer packages, and the
+# handmade entries), and driven through its windows: menus by keyboard,
+# tasks, buttons, links and the sort box by mouse. It checks the exported
+# list, the support window, a real uninstall with its leftovers, and an
+# AutoFix undone by a restore.
+#   uninstaller.sh WORKDIR BUILD
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source-path=SCRIPTDIR source=session.sh
+source "$here/session.sh"
+e2e_start "${1:?usage: uninstaller.sh WORKDIR BUILD}" "${2:?usage: uninstaller.sh WORKDIR BUILD}"
+work="$COBALT_WINE_DIR"
+build="$e2e_build"
+
+uninstall_key='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
+profile="$e2e_drive_c/users/$e2e_user"
+program_files="$e2e_drive_c/Program Files"
+start_menu="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+
+step "the test programs"
+# Windows Vista and later keep the old profile path of the Start menu as a
+# junction to the new one; the shortcut cleanup walks the old path.
+ln -s "AppData/Roaming/Microsoft/Windows/Start Menu" "$profile/Start Menu"
+"$e2e_repo/tests/installers/programs.sh" install "$build/tests/installers" \
+  "$build/tests/installers/cobalt_test_payload.exe" >/dev/null
+
+wine_start "$work/uninstaller.log" "$build/bin/uninstaller.exe"
+# The listing is complete when the status bar counts the programs.
+main="$(wait_window 'Uninstall Manager' 60 'Total 10 programs')"
+
+# File > Export Application List into $1; prints the names it lists, after
+# checking the lines around them.
+export_names() {
+  local file="$1" main save notice count
+  rm -f "$file"
+  main="$(wait_window 'Uninstall Manager')"
+  take_keyboard "$main"
+  # Alt+F, not F10: Wine's sort box, which may have the keyboard, swallows F10.
+  keys alt+f Down Down Return
+  save="$(wait_window 'Save As')"
+  take_keyboard "$save"
+  type_text "$(windows_path "$file")"
+  keys Return
+  notice="$(wait_window Information 30 OK)"
+  grep -qF "The file has been saved to: $(windows_path "$file")" <<<"$notice" || fail "the notice: $notice"
+  take_keyboard "$notice"
+  keys Return
+  wait_gone Information
+  [ -s "$file" ] || fail "File > Export Application List wrote no $file"
+  ansi_lines "$file" >"$file.lines"
+  count="$(($(wc -l <"$file.lines") - 6))"
+  local rule
+  rule="$(printf -- '-%.0s' $(seq 70))"
+  {
+    head -n 1 "$file.lines" | grep -Eqx 'Report created on [^ ]+ by Quorvell Utilities\.' &&
+      [ "$(sed -n 2p "$file.lines")" = "" ] &&
+      [ "$(sed -n 3p "$file.lines")" = "Programs installed on your computer (Total $count Programs):" ] &&
+      [ "$(sed -n 4p "$file.lines")" = "$rule" ] &&
+      [ "$(tail -n 2 "$file.lines" | head -n 1)" = "$rule" ] &&
+      [ "$(tail -n 1 "$file.lines")" = "Programs installed on your computer (Total $count Programs):" ]
+  } || fail "the exported list's frame: $(cat "$file.lines")"
+  sed -n "5,$((count + 4))p" "$file.lines"
+}
+
+# Opens the Find window, finds $1 and closes it again: that program's row is
+# selected and open, and the command line below the list shows $2.
+find_program() {
+  local main find
+  main="$(wait_window 'Uninstall Manager')"
+  click_control "$main" 'Search for programs'
+  find="$(wait_window Find)"
+  take_keyboard "$find"
+  type_text "$1"
+  keys Return
+  wait_window 'Uninstall Manager' 10 "$2" >/dev/null
+  keys Escape
+  wait_gone Find
+}
+
+# Clicks the first row of the list of the described window.
+click_first_row() {
+  local list header x y hy hh
+  list="$(awk -F'\t' 'NR > 1 && $1 == "SysListView32" { print; exit }' <<<"$1")"
+  header="$(awk -F'\t' 'NR > 1 && $1 == "SysHeader32" { print; exit }' <<<"$1")"
+  IFS=$'\t' read -r _ x y _ _ _ <<<"$list"
+  IFS=$'\t' read -r _ _ hy _ hh _ <<<"$header"
+  xdotool mousemove $((x + 40)) $((hy + hh + 8)) click 1
+}
+
+rows_of() { probe selection "$1" | sed -n 's/^\(list\|row\)\t//p'; }
+key_exists() { wine_run reg query "$uninstall_key\\$1" >/dev/null 2>&1; }
+
+step "7. the list, by name and by install date"
+# Every entry of tests/installers with an uninstall command (the unnamed one
+# first; "Cobalt Unlisted Test" has none), by name.
+by_name=("" "Cobalt Gone Test" "Cobalt IS Test" "Cobalt MSI Real" "Cobalt MSI Test" "Cobalt Test Editor"
+  "Cobalt Test Leftover" "Cobalt Test Viewer" "Cobalt Twin Test" "Cobalt Twin Test")
+shot 7-by-name
+export_names "$work/by-name.txt" >"$work/by-name.names"
+printf '%s\n' "${by_name[@]}" | diff -u - "$work/by-name.names" || fail "the list by name"
+main="$(wait_window 'Uninstall Manager')"
+click_control "$main" Name
+keys Down Return
+main="$(wait_window 'Uninstall Manager' 10 'Install Date')"
+shot 7-by-date
+export_names "$work/by-date.txt" >"$work/by-date.names"
+# Newest first: the programs dated by the creation of their folders today,
+# then the package Windows Installer dated today, then the editor's own
+# 2024-01-15, then the two without a date.
+mapfile -t dates <"$work/by-date.names"
+[ "${#dates[@]}" = 10 ] || fail "the list by date has ${#dates[@]} rows"
+printf '%s\n' "${dates[@]:0:6}" | sort | diff -u <(printf '%s\n' "" "Cobalt IS Test" "Cobalt Test Leftover" \
+  "Cobalt Test Viewer" "Cobalt Twin Test" "Cobalt Twin Test" | sort) - || fail "the list by date, first six"
+if [ "${dates[6]}" != "Cobalt MSI Real" ] || [ "${dates[7]}" != "Cobalt Test Editor" ]; then
+  fail "the list by date, rows 7 and 8: ${dates[6]}, ${dates[7]}"
+fi
+printf '%s\n' "${dates[@]:8:2}" | sort | diff -u <(printf '%s\n' "Cobalt Gone Test" "Cobalt MSI Test") - ||
+  fail "the list by date ends with others than the undated"
+
+step "8. support information of the selected program"
+find_program Editor '"C:\Program Files\Cobalt Test Editor\uninst.exe"'
+main="$(wait_window 'Uninstall Manager')"
+click_control "$main" 'Click here for support information.'
+support="$(wait_window 'Support Info')"
+shot 8-support
+# The values editor.nsi writes, with the folder after a blank row.
+texts_of_class "$support" Static | grep -v '^$' | diff -u - <(printf '%s\n' "Cobalt Test Editor" \
+  "Use the following information to get technical support for" "Cobalt Test Editor" \
+  "Publisher:" "Cobalt Test Software" "Version:" "2.4.1" "Support Information:" \
+  "http://www.example.com/editor/help" "InstallLocation:" 'C:\Program Files\Cobalt Test Editor') ||
+  fail "the support window's texts"
+take_keyboard "$support"
+keys Escape
+wait_gone 'Support Info'
+
+step "9. Remove: the program's own uninstaller, its leftovers"
+[ -f "$program_files/Cobalt Test Leftover/data/user.dat" ] || fail "the leftover program has no data file"
+for link in "$profile/Desktop/Cobalt Test Leftover.lnk" "$start_menu/Cobalt Test Leftover/Cobalt Test Leftover.lnk" \
+  "$profile/Desktop/Cobalt Test Editor.lnk" "$start_menu/Cobalt Test Viewer/Cobalt Test Viewer.lnk"; do
+  [ -f "$link" ] || fail "no shortcut $link"
+done
+find_program Leftover '"C:\Program Files\Cobalt Test Leftover\uninst.exe"'
+main="$(wait_window 'Uninstall Manager')"
+# The program allows no separate change: one button for both.
+click_control "$main" 'Change/Remove'
+# NSIS's own uninstaller asks and reports.
+confirm="$(wait_window 'Cobalt Test Leftover Uninstall: Confirmation' 60)"
+click_control "$confirm" '&Uninstall'
+done_page="$(wait_window 'Cobalt Test Leftover Uninstall: Completed' 60 '&Close')"
+click_control "$done_page" '&Close'
+# It kept the data file: the folder is offered for deletion.
+offer="$(wait_window 'Remove Entry' 60 'Delete All')"
+shot 9-offer
+texts_of_class "$offer" Static | grep -qF 'There are still files left in the installation directory "C:\Program Files\Cobalt Test Leftover\".' ||
+  fail "the folder offer: $(texts_of_class "$offer" Static)"
+click_control "$offer" 'Delete All'
+wait_gone 'Remove Entry'
+[ ! -e "$program_files/Cobalt Test Leftover" ] || fail "the leftover folder is still there"
+key_exists CobaltTestLeftover && fail "the leftover program's entry is still there"
+# The shortcuts into the folder go after the dialog, on a worker of their own.
+for _ in $(seq 100); do
+  [ -e "$profile/Desktop/Cobalt Test Leftover.lnk" ] || [ -e "$start_menu/Cobalt Test Leftover/Cobalt Test Leftover.lnk" ] || break
+  sleep 0.2
+done
+for link in "$profile/Desktop/Cobalt Test Leftover.lnk" "$start_menu/Cobalt Test Leftover/Cobalt Test Leftover.lnk"; do
+  [ ! -e "$link" ] || fail "the shortcut into the removed folder stays: $link"
+done
+for link in "$profile/Desktop/Cobalt Test Editor.lnk" "$profile/Desktop/Cobalt Test Viewer.lnk" \
+  "$start_menu/Cobalt Test Editor/Cobalt Test Editor.lnk" "$start_menu/Cobalt Test Viewer/Cobalt Test Viewer.lnk"; do
+  [ -f "$link" ] || fail "another program's shortcut went: $link"
+done
+[ -f "$program_files/Cobalt Test Editor/editor.exe" ] || fail "another program's folder went"
+shot 9-removed
+export_names "$work/removed.txt" >"$work/removed.names"
+printf '%s\n' "${dates[@]}" | grep -vx 'Cobalt Test Leftover' | diff -u - "$work/removed.names" ||
+  fail "the list after Remove"
+
+step "10. AutoFix, and the entry restored"
+wine_run reg export "$uninstall_key\\CobaltTestGone" "$(windows_path "$work/gone-before.reg")" /y >/dev/null 2>&1 ||
+  fail "no entry CobaltTestGone"
+main="$(wait_window 'Uninstall Manager')"
+click_control "$main" 'AutoFix invalid entries'
+autofix="$(wait_window 'Invalid entries found' 30)"
+shot 10-autofix
+[ "$(rows_of 'Invalid entries found')" = "Cobalt Gone Test" ] || fail "AutoFix lists: $(rows_of 'Invalid entries found')"
+[ "$(state_of "$autofix" 'Backup these entries before deleting.')" = "enabled checked" ] || fail "the backup box is not ticked"
+click_control "$autofix" Delete
+wait_gone 'Invalid entries found'
+key_exists CobaltTestGone && fail "AutoFix left the entry"
+export_names "$work/autofixed.txt" >"$work/autofixed.names"
+grep -qx 'Cobalt Gone Test' "$work/autofixed.names" && fail "the list after AutoFix still shows Cobalt Gone Test"
+[ "$(wc -l <"$work/autofixed.names")" = 8 ] || fail "the list after AutoFix: $(cat "$work/autofixed.names")"
+# Backed up first: one file, noted under its program's name.
+backups="$profile/AppData/Roaming/Quorvell/Tidewell/Backups"
+stamp="$(ansi_lines "$backups/index.ini" | sed -n 's/^\[\(.*\)\]$/\1/p')"
+[ "$(ansi_lines "$backups/index.ini" | grep -v '^\[' | grep -v '^$')" = "DisplyName=Cobalt Gone Test" ] ||
+  fail "the backup index: $(ansi_lines "$backups/index.ini")"
+[ -s "$backups/$stamp" ] || fail "no backup file $stamp"
+
+main="$(wait_window 'Uninstall Manager')"
+take_keyboard "$main"
+keys alt+e Down Down Return
+restore="$(wait_window Restore 30)"
+[ "$(rows_of Restore)" = "Cobalt Gone Test" ] || fail "the Restore dialog lists: $(rows_of Restore)"
+click_first_row "$restore"
+[ "$(probe selection Restore | sed -n 's/^list\t//p')" = "Cobalt Gone Test" ] || fail "no backup selected"
+shot 10-restore
+click_control "$restore" Restore
+confirm="$(wait_window Confirm 30)"
+grep -qF "Are you sure you want to restore the program entry Cobalt Gone Test to the system registry?" <<<"$confirm" ||
+  fail "the question: $confirm"
+click_control "$confirm" '&Yes'
+wait_gone Restore
+wine_run reg export "$uninstall_key\\CobaltTestGone" "$(windows_path "$work/gone-after.reg")" /y >/dev/null 2>&1 ||
+  fail "the entry was not restored"
+cmp "$work/gone-before.reg" "$work/gone-after.reg" || fail "the restored entry differs"
+# The list is read again after the restore; programs with the same date
+# may change places.
+export_names "$work/restored.txt" >"$work/restored.names"
+diff -u <(sort "$work/removed.names") <(sort "$work/restored.names") || fail "the list after the restore"
+
+step "the uninstall manager closes"
+main="$(wait_window 'Uninstall Manager')"
+take_keyboard "$main"
+keys alt+f Down Down Down Return
+wait_gone 'Uninstall Manager'
+echo "uninstaller: all checks passed"
