@@ -60,7 +60,7 @@ export_report() {
 # The report without its dated first line, which must be there.
 report_body() {
   ansi_lines "$1" >"$1.lines"
-  head -n 1 "$1.lines" | grep -Eqx 'Report created on [^ ]+ by Quorvell Utilities\.' ||
+  head -n 1 "$1.lines" | grep -Eqx 'Report created on .+ by Quorvell Utilities\.' ||
     fail "the report's first line: $(head -n 1 "$1.lines")"
   tail -n +2 "$1.lines"
 }

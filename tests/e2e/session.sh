@@ -45,7 +45,9 @@ e2e_start() {
   dir="$(cd "$1" && pwd)"
   e2e_build="$(cd "$2" && pwd)"
   export COBALT_WINE_DIR="$dir"
+  # Stopped from outside (a test's time-out), the script still cleans up.
   trap e2e_stop EXIT
+  trap 'exit 1' TERM INT HUP
   "$e2e_repo/scripts/wineprefix.sh" copy "$dir"
   e2e_shots="$dir/shots"
   rm -rf "$e2e_shots" && mkdir -p "$e2e_shots"

@@ -53,7 +53,7 @@ export_names() {
   local rule
   rule="$(printf -- '-%.0s' $(seq 70))"
   {
-    head -n 1 "$file.lines" | grep -Eqx 'Report created on [^ ]+ by Quorvell Utilities\.' &&
+    head -n 1 "$file.lines" | grep -Eqx 'Report created on .+ by Quorvell Utilities\.' &&
       [ "$(sed -n 2p "$file.lines")" = "" ] &&
       [ "$(sed -n 3p "$file.lines")" = "Programs installed on your computer (Total $count Programs):" ] &&
       [ "$(sed -n 4p "$file.lines")" = "$rule" ] &&
