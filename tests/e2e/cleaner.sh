@@ -153,8 +153,9 @@ main="$(wait_window Cobaltine 10 'Leave this entry without change')"
 shot 5-selected
 click_control "$main" 'Open in Regedit'
 key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
-# The jump ends with the value selected in the editor's list.
-editor=""
+# The jump ends with the value selected in the editor's list, the key named
+# in its status bar. (The jump's last step, a click at the tree's corner,
+# takes Wine's tree back to its top item, so the tree itself is not asked.)
 for _ in $(seq 60); do
   [ "$(probe selection 'Registry Editor' | sed -n 's/^list\t//p')" = "Old Projects" ] && break
   sleep 0.5
