@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "cleaner/scan/sections.h"
 #include "foundation/backupstamp.h"
@@ -135,6 +136,7 @@ bool TCleaning::Backup(std::vector<const ProblemNode*>& notBackedUp) {
     for (const auto& problem : section->children) ticked += problem->check == found::CheckState::Checked;
   }
   found::TRegistry reg;
+  std::set<std::string> mruListsSaved;
   int step = 0;
   for (const auto& section : list_.Roots()) {
     for (const auto& problem : section->children) {
@@ -147,6 +149,13 @@ bool TCleaning::Backup(std::vector<const ProblemNode*>& notBackedUp) {
       bool exported = true;
       if (d.Kind == kKindDeleteValue) {
         exported = Exporter->ExportValue(root, d.KeyPath, d.ValueName, "");
+        // The repair rewrites the list's "MRUList" without the deleted letter;
+        // its old text goes into the backup too, once a key, so a restore
+        // gives the list back its order.
+        if (exported && IsSection(*section, kMruSection) &&
+            mruListsSaved.insert(root + "\\" + found::UpperCase(d.KeyPath)).second && HasMruList(reg, d)) {
+          exported = Exporter->ExportValue(root, d.KeyPath, "MRUList", "");
+        }
       } else if (d.Kind == kKindDeleteKey) {
         exported = Exporter->ExportKey(root, d.KeyPath, "", true);
       }
@@ -162,6 +171,14 @@ bool TCleaning::Backup(std::vector<const ProblemNode*>& notBackedUp) {
     return false;
   }
   return true;
+}
+
+bool TCleaning::HasMruList(found::TRegistry& reg, const TRegData& d) {
+  reg.SetRootKey(d.RootKey);
+  if (!reg.OpenKeyReadOnly(d.KeyPath)) return false;
+  const bool has = reg.ValueExists("MRUList");
+  reg.CloseKey();
+  return has;
 }
 
 bool TCleaning::StillPresent(const TRegData& d, found::TRegistry& reg) {

@@ -61,6 +61,8 @@ class TCleaning : public found::TThread {
   // Deletes what the row names; true when it is gone afterwards.
   bool Repair(ProblemNode& row, const ProblemNode& section, found::TRegistry& reg);
   bool StillPresent(const TRegData& d, found::TRegistry& reg);
+  // Whether the row's key has a value "MRUList".
+  static bool HasMruList(found::TRegistry& reg, const TRegData& d);
 
   ProblemTree& list_;
   RepairOutcome outcome_;

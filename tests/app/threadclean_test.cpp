@@ -2,12 +2,14 @@
 // how rows are marked, and that nothing goes without a backup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../scan/scan_fixture.h"
 #include "cleaner/app/threadclean.h"
 #include "foundation/inifile.h"
+#include "foundation/ioregistry.h"
 #include "foundation/textfile.h"
 
 namespace apptest {
@@ -257,9 +259,20 @@ TEST_F(RepairRun, MruListIsRebuiltFromTheRemainingValues) {
   Problem(mru, kKindDeleteValue, key, "e");
   ProblemNode* other = Section("Startup programs");
   Problem(other, kKindDeleteValue, "\\Software\\Other", "e");
+  Problem(mru, kKindDeleteValue, key, "d");
   Repair();
-  EXPECT_EQ(ReadText(kHkeyCurrentUser, key, "MRUList"), "abcd");
+  EXPECT_EQ(ReadText(kHkeyCurrentUser, key, "MRUList"), "abc");
   EXPECT_EQ(ReadText(kHkeyCurrentUser, "\\Software\\Other", "MRUList"), "e") << "only the MRU section's lists";
+
+  // The backup holds the list as it was, once, so a restore gives it back.
+  const std::vector<std::string> lines = BackupLines(backupFile_);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\"MRUList\"=\"edcba\""), 1);
+  found::TIORegistry importer;
+  importer.ImportSource = found::TExpImpSource::eiFile;
+  ASSERT_TRUE(importer.ImportRegistry(backupFile_));
+  EXPECT_EQ(ReadText(kHkeyCurrentUser, key, "MRUList"), "edcba");
+  EXPECT_EQ(ReadText(kHkeyCurrentUser, key, "d"), "x");
+  EXPECT_EQ(ReadText(kHkeyCurrentUser, key, "e"), "x");
 }
 
 TEST_F(RepairRun, EmptiedMenuOrderKeysArePrunedUpToProgramsButNotPast) {

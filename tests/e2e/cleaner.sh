@@ -173,7 +173,7 @@ probe ended regedit.exe 30 || fail "the registry editor did not end"
 
 step "6. a repair with one problem cleared, and its restore"
 # The lines of an export (export_root) that the changes of cleaner-repair.txt
-# remove (old), add (new), or remove by rewriting them (rewritten), sorted.
+# remove (old) or add (new), sorted.
 changed_lines() {
   awk -F'\t' -v side="$1" -v sid="$user_sid" '
     function compared(path) {
@@ -206,7 +206,7 @@ changed_lines() {
         if (kind[i] == "key") hit = lower == path[i] || index(lower, path[i] "\\") == 1
         else hit = rest != "" && lower == path[i] && index(value, name[i] "=") == 1
         if (!hit) continue
-        if (side == "old" || (side == "rewritten" && kind[i] == "set")) print
+        if (side == "old") print
         else if (side == "new" && kind[i] == "set") print "[" key "] " substr(rest, 1, length(name[i])) "=" data[i]
         break
       }
@@ -235,7 +235,6 @@ for root in HKEY_LOCAL_MACHINE HKEY_USERS; do
   export_root "$root" "$work/after.$root"
   changed_lines old "$work/before.$root" >"$work/expected-gone.$root"
   changed_lines new "$work/before.$root" >"$work/expected-new.$root"
-  changed_lines rewritten "$work/before.$root" >"$work/expected-rewritten.$root"
   LC_ALL=C comm -23 "$work/before.$root" "$work/after.$root" | diff -u "$work/expected-gone.$root" - ||
     fail "the repair removed other lines of $root than cleaner-repair.txt says"
   LC_ALL=C comm -13 "$work/before.$root" "$work/after.$root" | diff -u "$work/expected-new.$root" - ||
@@ -273,12 +272,10 @@ click_control "$confirm" '&Yes'
 wait_gone Restore
 for root in HKEY_LOCAL_MACHINE HKEY_USERS; do
   export_root "$root" "$work/restored.$root"
-  # Every deleted key and value is back as it was; the rewritten list of
-  # recent files keeps its new text: it was changed, not deleted and backed up.
-  LC_ALL=C comm -23 "$work/before.$root" "$work/restored.$root" | diff -u "$work/expected-rewritten.$root" - ||
-    fail "the restore left lines of $root out"
-  LC_ALL=C comm -13 "$work/before.$root" "$work/restored.$root" | diff -u "$work/expected-new.$root" - ||
-    fail "the restore wrote other lines into $root"
+  # Every deleted key and value is back as it was, and so is the list of
+  # recent files the repair rewrote: its old text is in the backup too.
+  LC_ALL=C comm -3 "$work/before.$root" "$work/restored.$root" | diff -u /dev/null - ||
+    fail "the restore did not give $root back as it was"
 done
 
 step "the cleaner closes"
