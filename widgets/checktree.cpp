@@ -143,6 +143,23 @@ void CheckTree::SetCheck(HTREEITEM item, found::CheckState state) {
   SendMessageW(Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
 }
 
+int CheckTree::PreferredWidth() const {
+  int widest = 0;
+  for (HTREEITEM item : Items()) {
+    RECT text{};
+    *reinterpret_cast<HTREEITEM*>(&text) = item;  // TVM_GETITEMRECT takes the item in the rectangle
+    if (SendMessageW(Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text))) {
+      widest = std::max(widest, static_cast<int>(text.right));
+    }
+  }
+  RECT window{}, client{};
+  GetWindowRect(Handle(), &window);
+  GetClientRect(Handle(), &client);
+  const int frame = (window.right - window.left) - (client.right - client.left);
+  const int scrollBar = (GetWindowLongW(Handle(), GWL_STYLE) & WS_VSCROLL) != 0 ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  return widest + Scale(4) + (frame - scrollBar) + GetSystemMetrics(SM_CXVSCROLL);
+}
+
 std::vector<HTREEITEM> CheckTree::Items() const {
   std::vector<HTREEITEM> items;
   if (!Handle()) return items;

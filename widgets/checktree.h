@@ -47,6 +47,9 @@ class CheckTree : public Control {
   void SetCheck(HTREEITEM item, found::CheckState state);
   // Every item, parents before their children, in display order.
   std::vector<HTREEITEM> Items() const;
+  // The width at which every expanded item shows whole beside a vertical
+  // scroll bar, borders included; device pixels.
+  int PreferredWidth() const;
   HTREEITEM FindByData(LPARAM data) const;  // null if none carries it
 
   void ExpandAll();

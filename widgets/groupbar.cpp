@@ -347,6 +347,8 @@ int GroupBar::PreferredWidth() const {
   return widest + 2 * Scale(kMargin);
 }
 
+int GroupBar::WidthForBody(int bodyWidth) const { return bodyWidth + 2 + 2 * Scale(kMargin); }
+
 RECT GroupBar::GroupRect(int group) const {
   At(group);
   int top = GroupGap();

@@ -113,6 +113,8 @@ class GroupBar : public Window {
   // The width at which every caption and item text shows whole, in device
   // pixels; owners give the bar at least this where they can.
   int PreferredWidth() const;
+  // The bar's width for a group body (where a hosted child goes) this wide.
+  int WidthForBody(int bodyWidth) const;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

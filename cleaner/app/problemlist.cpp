@@ -165,14 +165,15 @@ void ProblemList::Change(ProblemNode* node) {
   if (IsProblemRow(*node)) InitNode(*node);
   expandedRow_ = node;
 
+  const std::vector<std::string>& texts = CorrectionTexts();
   if (node->data.Kind == kKindDeleteFile) {
     controls_.buttonHint = "Open this shortcut properties";
     controls_.buttonCaption = "Properties";
-    controls_.items = {"Delete this shortcut", "Leave this shortcut without change"};
+    controls_.items = {texts[2], texts[3]};
   } else {
     controls_.buttonHint = "Open this entry in Regedit";
     controls_.buttonCaption = "Open in Regedit";
-    controls_.items = {"Delete this entry", "Leave this entry without change"};
+    controls_.items = {texts[0], texts[1]};
   }
   const int index = node->data.Correction - 1;
   controls_.itemIndex = index >= 0 && index < static_cast<int>(controls_.items.size()) ? index : -1;
@@ -194,6 +195,12 @@ void ProblemList::Checked(ProblemNode* node) {
   UpdateSummary(nullptr);
 }
 
+const std::vector<std::string>& ProblemList::CorrectionTexts() {
+  static const std::vector<std::string> texts = {"Delete this entry", "Leave this entry without change",
+                                                 "Delete this shortcut", "Leave this shortcut without change"};
+  return texts;
+}
+
 void ProblemList::PlaceControls() {
   if (!selected_ || !IsProblemRow(*selected_)) {
     Park();
@@ -202,7 +209,7 @@ void ProblemList::PlaceControls() {
   const Rect r = DisplayRect(*selected_);
   controls_.comboLeft = r.left + textLeft_ + canvas_.TextWidth(kCorrectionGap);
   controls_.comboTop = r.bottom - kComboHeight - 1;
-  controls_.buttonLeft = controls_.comboLeft + kComboWidth + 10;
+  controls_.buttonLeft = controls_.comboLeft + comboWidth_ + 10;
   controls_.buttonTop = controls_.comboTop;
 }
 

@@ -136,6 +136,12 @@ class ProblemList {
 
   int FirstColumnWidth() const { return columnWidth_; }
   void SetFirstColumnWidth(int width) { columnWidth_ = width; }
+  // cbofix's width as the window made it (kComboWidth, or wider for a wider
+  // font); the button goes right of it.
+  int ComboWidth() const { return comboWidth_; }
+  void SetComboWidth(int width) { comboWidth_ = width; }
+  // Every text the correction box may hold, for sizing it.
+  static const std::vector<std::string>& CorrectionTexts();
 
   // --- Geometry ---------------------------------------------------------
   // vTree1InitNode: the row's height in UnitHeight units (section 1, problem
@@ -201,6 +207,7 @@ class ProblemList {
   int unitHeight_ = 0;
   int textLeft_ = 0;
   int columnWidth_ = kInitialColumnWidth;
+  int comboWidth_ = kComboWidth;
   ProblemNode* expandedRow_ = nullptr;
   ProblemNode* selected_ = nullptr;
   ScrollPos scroll_;

@@ -260,6 +260,10 @@ TEST_F(ListTest, FloatingControlsFollowTheSelectedProblemRow) {
     EXPECT_EQ(f.buttonLeft, c.left + ProblemList::kComboWidth + 10);
     EXPECT_EQ(f.buttonTop, c.top);
   }
+  // A box made wider for a wider font keeps the button 10 pixels right of it.
+  list_.SetComboWidth(240);
+  list_.Scroll({0, 0});
+  EXPECT_EQ(list_.Controls().buttonLeft, list_.Controls().comboLeft + 240 + 10);
 }
 
 TEST_F(ListTest, FloatingControlsParkWithoutASelectedProblemRow) {

@@ -95,8 +95,7 @@ bool TfrmRegMain::Create() {
   OnResize = [this] { LayoutControls(); };
   // A wider system font widens the window: the task pane shows its tasks
   // whole and the list keeps room for a long summary line.
-  const int paneExtra =
-      std::max(0, RzGroupBar1.PreferredWidth() - widgets::Scale(widgets::GroupBar::kDesignWidth));
+  const int paneExtra = std::max(0, PaneWidth() - widgets::Scale(widgets::GroupBar::kDesignWidth));
   const int summaryExtra = std::max(
       0, widgets::FormTextWidth("Summary of found problems:  (9999 problems found,9999 problems selected for "
                                 "repairing)") -
@@ -246,6 +245,13 @@ bool TfrmRegMain::CreateList() {
     return false;
   }
   SendMessageW(cbofix.Handle(), CB_SETITEMHEIGHT, 0, widgets::Scale(ProblemList::kComboItemHeight));
+  // Every correction shows whole, also in a font wider than the design's.
+  int comboWidth = widgets::Scale(ProblemList::kComboWidth);
+  for (const std::string& text : ProblemList::CorrectionTexts()) {
+    comboWidth = std::max(comboWidth, widgets::FormTextWidth(text.c_str()) + GetSystemMetrics(SM_CXVSCROLL) +
+                                          widgets::Scale(10));
+  }
+  list_.SetComboWidth(comboWidth);
   SetClassLongPtrW(btnRegedit.Handle(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
   cbofix.OnChange = [this] {
     list_.PickCorrection(cbofix.ItemIndex());  // cbofixClick
@@ -287,6 +293,13 @@ void TfrmRegMain::ClickSectionCheck(int sectionId) {
   if (HTREEITEM item = SectionItem(sectionId); item && ctSections.OnCheckClick) ctSections.OnCheckClick(item);
 }
 
+int TfrmRegMain::PaneWidth() const {
+  // Wider than designed when the system's font needs it: no task and no
+  // section is cut.
+  return std::max({widgets::Scale(widgets::GroupBar::kDesignWidth), RzGroupBar1.PreferredWidth(),
+                   RzGroupBar1.WidthForBody(ctSections.PreferredWidth())});
+}
+
 void TfrmRegMain::LayoutControls() {
   using widgets::Scale;
   const SIZE client = ClientSize();
@@ -298,8 +311,7 @@ void TfrmRegMain::LayoutControls() {
   Label3.SetBounds(client.cx - Scale(44), Scale(23), Scale(36), Scale(14));
   Image2.SetBounds(client.cx - Scale(64), Scale(22), Scale(16), Scale(16));
 
-  // Wider than designed when the system's font needs it: no task is cut.
-  const int paneWidth = std::max(Scale(widgets::GroupBar::kDesignWidth), RzGroupBar1.PreferredWidth());
+  const int paneWidth = PaneWidth();
   RzGroupBar1.SetBounds(0, bannerHeight, paneWidth, bottom - bannerHeight);
   RzGroupBar1Resize();
 
@@ -344,7 +356,7 @@ void TfrmRegMain::PlaceControls() {
   if (btnRegedit.Text() != c.buttonCaption) btnRegedit.SetText(c.buttonCaption);
   using widgets::Scale;
   const RECT combo = cbofix.BoundsRect();
-  cbofix.SetBounds(c.comboLeft, c.comboTop, Scale(ProblemList::kComboWidth), combo.bottom - combo.top);
+  cbofix.SetBounds(c.comboLeft, c.comboTop, list_.ComboWidth(), combo.bottom - combo.top);
   // Wide enough for its caption in the system's font.
   const int buttonWidth =
       std::max(Scale(ProblemList::kButtonWidth), widgets::FormTextWidth(c.buttonCaption.c_str()) + Scale(16));

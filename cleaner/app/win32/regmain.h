@@ -126,6 +126,7 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   bool CreateList();
   void BuildSectionTree();
   void ShowSectionChecks();
+  int PaneWidth() const;
   void LayoutControls();
   void RzGroupBar1Resize();
   void PaintRow(ProblemNode& node, HDC dc, const RECT& content);
