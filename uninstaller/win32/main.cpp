@@ -493,6 +493,7 @@ void TfrmUninstaller::PlaceRowControls() {
 void TfrmUninstaller::actRefreshExecute() {
   actRefresh->SetEnabled(false);
   programList_.Clear();
+  Edit1.SetText("");
   selected_ = -1;
   expandedRow_ = -1;
   SetRowCount(0);
@@ -558,6 +559,7 @@ void TfrmUninstaller::DropEntryById(std::uint64_t entryId) {
 
 void TfrmUninstaller::DropEntry(int position) {
   ParkRowControls();
+  Edit1.SetText("");  // the command of a program that is gone
   programList_.Remove(position);
   selected_ = -1;
   expandedRow_ = -1;
