@@ -33,7 +33,7 @@ unlink_profile() {
 
 case "${1:-}" in
   base)
-    if [ -f "$base/.ready" ]; then exit 0; fi
+    if [ -f "$base/.ready-fonts" ]; then exit 0; fi
     rm -rf "$base" "$base-home"
     mkdir -p "$cache"
     (
@@ -46,12 +46,16 @@ case "${1:-}" in
       wineserver -w
     )
     unlink_profile "$base"
-    touch "$base/.ready"
+    # Wine's own fonts (Tahoma, the Marlett of the caption buttons, the bitmap
+    # fonts its registry names) where Windows keeps them: Debian's Wine finds
+    # only what fontconfig knows and would draw in a substitute.
+    cp /usr/share/wine/fonts/* "$base/drive_c/windows/Fonts/"
+    touch "$base/.ready-fonts"
     echo "wineprefix: base prefix ready in $base"
     ;;
   copy)
     dir="${2:?usage: wineprefix.sh copy DIR}"
-    [ -f "$base/.ready" ] || "$0" base
+    [ -f "$base/.ready-fonts" ] || "$0" base
     # A process of the previous session may still be writing as it ends.
     for _ in 1 2 3 4 5; do
       rm -rf "$dir/prefix" "$dir/home" 2>/dev/null && break
