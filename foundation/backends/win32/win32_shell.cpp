@@ -78,7 +78,10 @@ bool Win32Shell::DeleteItem(const std::string& path, bool toRecycleBin) {
   return ::SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
 }
 
-std::optional<std::string> Win32Shell::ShortcutTarget(const std::string& lnkPath) {
+namespace {
+
+// The target path GetPath gives with these flags.
+std::optional<std::string> LinkPath(const std::string& lnkPath, DWORD flags) {
   ComScope com;
   ComRef<IShellLinkW> link;
   if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put()))) {
@@ -89,10 +92,20 @@ std::optional<std::string> Win32Shell::ShortcutTarget(const std::string& lnkPath
   if (FAILED(file->Load(Widen(lnkPath).c_str(), STGM_READ))) return std::nullopt;
   std::vector<wchar_t> target(32768);
   WIN32_FIND_DATAW data{};
-  if (FAILED(link->GetPath(target.data(), static_cast<int>(target.size()), &data, SLGP_UNCPRIORITY))) {
-    return std::nullopt;
-  }
+  if (FAILED(link->GetPath(target.data(), static_cast<int>(target.size()), &data, flags))) return std::nullopt;
   return Narrow(target.data());
+}
+
+}  // namespace
+
+std::optional<std::string> Win32Shell::ShortcutTarget(const std::string& lnkPath) {
+  return LinkPath(lnkPath, SLGP_UNCPRIORITY);
+}
+
+// On 64-bit Windows the shell expands a stored "%ProgramFiles%\..." in our
+// 32-bit process to Program Files (x86); the raw path shows the variable.
+std::optional<std::string> Win32Shell::ShortcutStoredTarget(const std::string& lnkPath) {
+  return LinkPath(lnkPath, SLGP_RAWPATH);
 }
 
 // COM set up and torn down for every call costs about as much as the icon
