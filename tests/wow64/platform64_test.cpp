@@ -10,6 +10,7 @@
 #include "cleaner/app/win32/regjump_win32.h"
 #include "cleanerwin/regedit_window.h"
 #include "foundation/functions.h"
+#include "uninstaller/core/threadfindicon.h"
 #include "wow64/wow64_fixture.h"
 
 namespace {
@@ -114,6 +115,25 @@ TEST_F(Wow64, ShellDeletionRefusesAnItemRedirectionDoesNotReach) {
   }
   EXPECT_TRUE(redirectedExists(twin)) << "SysWOW64's folder of that name stays too";
   EXPECT_FALSE(redirectedExists(redirectedFolder));
+}
+
+// A folder only the 64-bit view holds exists for DirectoryExists; its size,
+// date, files and icon come from there too.
+TEST_F(Wow64, FolderOnlyTheNativeViewHasIsListedThere) {
+  const std::string folder = SystemFolder() + "CobaltNativeFolder";
+  undo_.Item(folder, true);
+  ASSERT_TRUE(MakeNativeFolder(folder));
+  ASSERT_TRUE(MakeNativeFolder(folder + "\\sub"));
+  ASSERT_TRUE(WriteNativeFile(folder + "\\app.exe", 1234));
+  ASSERT_TRUE(WriteNativeFile(folder + "\\notes.txt", 10));
+  ASSERT_TRUE(WriteNativeFile(folder + "\\sub\\more.dat", 100));
+  ASSERT_EQ(GetFileAttributesW(found::Widen(folder).c_str()), INVALID_FILE_ATTRIBUTES) << "not seen redirected";
+  ASSERT_TRUE(found::CurrentPlatform().files->DirectoryExists(folder));
+
+  EXPECT_EQ(found::FolderSize(folder), 1344);
+  EXPECT_NE(found::FolderCreationTime(folder), 0);
+  EXPECT_EQ(found::FileSizeOf(folder + "\\app.exe"), 1234u);
+  EXPECT_EQ(uninst::IconFileOfFolder(folder), folder + "\\app.exe");
 }
 
 }  // namespace
