@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -160,6 +161,22 @@ std::vector<std::string> ExpandPathTokensInEachView(const std::string& text, Too
   std::string other = ExpandWith(text, tool, native);
   if (other != views.front()) views.push_back(std::move(other));
   return views;
+}
+
+std::vector<std::string> PathInEachProgramFilesFolder(const std::string& path) {
+  std::vector<std::string> spellings{path};
+  // Common Files first: it usually lies inside Program Files.
+  for (const auto& [ours, native] : {std::pair{&GlobalVars.CommonFilesDir, &GlobalVars.CommonFiles64Dir},
+                                     std::pair{&GlobalVars.ProgramFilesDir, &GlobalVars.ProgramFiles64Dir}}) {
+    if (ours->empty() || native->empty() || SameText(*ours, *native)) continue;
+    for (const auto& [from, to] : {std::pair{ours, native}, std::pair{native, ours}}) {
+      if (path.size() > from->size() && SameText(path.substr(0, from->size()), *from)) {
+        spellings.push_back(*to + path.substr(from->size()));
+        return spellings;
+      }
+    }
+  }
+  return spellings;
 }
 
 void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std::string& matched) {

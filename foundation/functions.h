@@ -27,6 +27,9 @@ std::string ExpandPathTokens(const std::string& text, Tool tool);
 // token, also the one with the native 64-bit folder: a 64-bit program's entry
 // means that folder, while our ProgramFiles names the 32-bit one.
 std::vector<std::string> ExpandPathTokensInEachView(const std::string& text, Tool tool);
+// The path, and on 64-bit Windows, when it lies in one Program Files (or
+// Common Files) folder, the same path in the other one.
+std::vector<std::string> PathInEachProgramFilesFolder(const std::string& path);
 
 // Finds the leading part of a command line that names an existing program or
 // file, cutting words off at blanks and trying ".exe", in the search path for

@@ -154,6 +154,9 @@ class Shell {
   [[nodiscard]] virtual bool DeleteItem(const std::string& path, bool toRecycleBin) = 0;
   // Target path of a shortcut file, nullopt when it cannot be loaded.
   virtual std::optional<std::string> ShortcutTarget(const std::string& lnkPath) = 0;
+  // The target as the file stores it, its environment variables not expanded
+  // ("%ProgramFiles%\App\app.exe"); nullopt when it cannot be loaded.
+  virtual std::optional<std::string> ShortcutStoredTarget(const std::string& lnkPath) = 0;
   // Index in the system image list; nullopt when the shell cannot tell.
   virtual std::optional<int> SystemIconIndex(const std::string& path) = 0;
   // Keeps what the shell needs on the calling thread ready while the result

@@ -45,7 +45,10 @@ void TScan::ScanFilesAndFolders(std::uint32_t rootKey) {
   PrepareRow(nullptr, rootKey, found::RootKeyToName(rootKey) + " - Files and Folders", 1, "", "", "", "", "", 1,
              kKindDeleteValue);
   Synchronize([this] { AddRow(); });
-  const std::vector<std::string> exclusions = {"SOFTWARE\\CLASSES", "SOFTWARE\\MICROSOFT"};
+  // In the native view of 64-bit Windows the 32-bit copies of both lie
+  // below Software\Wow6432Node.
+  const std::vector<std::string> exclusions = {"SOFTWARE\\CLASSES", "SOFTWARE\\MICROSOFT",
+                                               "SOFTWARE\\WOW6432NODE\\CLASSES", "SOFTWARE\\WOW6432NODE\\MICROSOFT"};
   TRegistry registry;
   registry.SetRootKey(rootKey);
   if (rootKey == found::kHkeyUsers) {
@@ -83,12 +86,22 @@ void TScan::ScanRegistryIntegrity() {
 void TScan::FindEmptyVendorKeys(std::uint32_t rootKey, int part) {
   TRegistry registry;
   registry.SetRootKey(rootKey);
-  const std::vector<std::string> vendors = SubKeysOf(registry, "\\SOFTWARE");
+  // Wow6432Node (64-bit Windows) is no program maker: it holds the 32-bit
+  // programs' keys, which are judged in its place.
+  std::vector<std::string> vendors;
+  for (const std::string& name : SubKeysOf(registry, "\\SOFTWARE")) {
+    if (found::UpperCase(name) != "WOW6432NODE") {
+      vendors.push_back(name);
+      continue;
+    }
+    for (const std::string& inner : SubKeysOf(registry, "\\SOFTWARE\\" + name)) vendors.push_back(name + "\\" + inner);
+  }
   const size_t n = vendors.size();
   for (size_t i = 0; i < n; ++i) {
     if (Terminated()) break;
     const std::string& name = vendors[i];
-    if (found::UpperCase(name) == "POLICIES") continue;
+    const std::string maker = name.substr(name.find_last_of('\\') + 1);
+    if (found::UpperCase(maker) == "POLICIES") continue;
     ReportProgress(Position(50.0 * (i + 1) / n + 50 * part), "Software\\" + name);
     if (IsKeyEmpty(rootKey, "\\software\\" + name, true)) {
       AddProblem(rootKey, "\\software\\" + name, "", "",

@@ -62,7 +62,11 @@ class ShortcutWalk {
     scan_.ReportProgress(position_, path);
     if (target.empty()) return;
     found::FileSystem& files = found::ThreadFiles();
-    if (files.FileExists(target) || files.DirectoryExists(target)) return;
+    // On 64-bit Windows the shell gives our 32-bit process a 64-bit program's
+    // "%ProgramFiles%\App\app.exe" as Program Files (x86)\App\app.exe.
+    for (const std::string& spelling : found::PathInEachProgramFilesFolder(target)) {
+      if (files.FileExists(spelling) || files.DirectoryExists(spelling)) return;
+    }
     scan_.AddProblem(0, path, "", "", "This shortcut points to the missing target " + target, kKindDeleteFile);
   }
 

@@ -6,45 +6,19 @@
 #include "cleaner/app/win32/regjump_win32.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
+#include "foundation/globals.h"
 #include "foundation/registry.h"
+#include "regedit_window.h"
 
 namespace {
 
-BOOL CALLBACK FindStatusBar(HWND hwnd, LPARAM param) {
-  wchar_t name[64];
-  if (GetClassNameW(hwnd, name, 64) && lstrcmpiW(name, L"msctls_statusbar32") == 0) {
-    *reinterpret_cast<HWND*>(param) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The editor's status bar names the selected key: computer name, "\", path.
-std::string EditorStatus(HWND editor) {
-  HWND status = nullptr;
-  EnumChildWindows(editor, &FindStatusBar, reinterpret_cast<LPARAM>(&status));
-  if (!status) return {};
-  wchar_t text[1024] = {};
-  SendMessageW(status, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
-  return found::Narrow(text);
-}
-
-void CloseEditor() {
-  if (HWND editor = FindWindowW(L"RegEdit_RegEdit", nullptr)) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(editor, &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    PostMessageW(editor, WM_CLOSE, 0, 0);
-    if (process) {
-      WaitForSingleObject(process, 10000);
-      CloseHandle(process);
-    }
-  }
-}
+using regedittest::CloseEditor;
+using regedittest::EditorStatus;
 
 TEST(RegJumpWine, LeavesTheEditorOnTheKey) {
   found::Win32Platform platform;
   platform.Install();
+  found::InitGlobalVars();  // the editor is started from the Windows folder
   found::TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\Software\\CobaltJump\\Deep Key\\Target", true));
   reg.WriteString("Some Value", "x");

@@ -138,6 +138,46 @@ TEST_F(Engine, FilesAndFoldersJudgesTextValuesOutsideClassesAndMicrosoft) {
                                kKindDeleteValue}}));
 }
 
+// 64-bit Windows seen in its native view: Windows' own 32-bit settings and
+// classes lie below Software\Wow6432Node, and are left out like their
+// 64-bit counterparts; 32-bit programs' keys there are judged.
+TEST_F(Engine, FilesAndFoldersLeavesOutWindowsOwn32BitKeysToo) {
+  const std::string missing = "D:\\Old\\Stuff";
+  for (const char* key : {"\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Setup",
+                          "\\Software\\WOW6432NODE\\Classes\\CLSID\\{1}\\InprocServer32",
+                          "\\Software\\Vendor\\Software\\Wow6432Node\\Microsoft",
+                          "\\Software\\Wow6432Node\\Vendor\\App"}) {
+    SetText(kHkeyLocalMachine, key, "Data", missing);
+    SetText(kHkeyCurrentUser, key, "Data", missing);
+  }
+  RunScan({21, 22});
+  for (const auto& [caption, root] : {std::pair{"HKEY_LOCAL_MACHINE - Files and Folders", kHkeyLocalMachine},
+                                      std::pair{"HKEY_CURRENT_USER - Files and Folders", kHkeyCurrentUser}}) {
+    SCOPED_TRACE(caption);
+    EXPECT_EQ(Rows(caption), (std::vector<Row>{{root, "\\Software\\Wow6432Node\\Vendor\\App", "Data", missing,
+                                                "The entry Data points to the missing file or folder " + missing,
+                                                kKindDeleteValue}}));
+  }
+}
+
+// Wow6432Node below Software holds the 32-bit programs' keys: it is no
+// program maker's key itself (a repair would delete it with all of them),
+// while the makers' keys inside it are judged like those beside it.
+TEST_F(Engine, ObsoleteSoftwareJudgesThe32BitMakersNotWow6432NodeItself) {
+  MakeKey(kHkeyLocalMachine, "\\SOFTWARE\\Wow6432Node\\Empty32\\Sub");
+  MakeKey(kHkeyLocalMachine, "\\SOFTWARE\\Wow6432Node\\Policies\\Sub");
+  SetText(kHkeyLocalMachine, "\\SOFTWARE\\Wow6432Node\\Full32\\Sub", "v", "1");
+  MakeKey(kHkeyLocalMachine, "\\SOFTWARE\\Zed");
+  MakeKey(kHkeyCurrentUser, "\\Software\\Wow6432Node");
+  RunScan({3});
+  const std::string reason = "This registry key contains no data and is not needed.It can be deleted.";
+  EXPECT_EQ(Rows("Obsolete software"),
+            (std::vector<Row>{
+                {kHkeyLocalMachine, "\\software\\Wow6432Node\\Empty32", "", "", reason, kKindDeleteKey},
+                {kHkeyLocalMachine, "\\software\\Zed", "", "", reason, kKindDeleteKey},
+            }));
+}
+
 TEST_F(Engine, RegistryIntegrityChecksBothShellFolderKeys) {
   const std::string user = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
   const std::string shell = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";

@@ -131,6 +131,48 @@ TEST_F(ShortCutsScan, EveryShortcutShowsInTheKeyLineWithItsFoldersPosition) {
   }
 }
 
+// 64-bit Windows: the shell gives our 32-bit process a 64-bit program's
+// shortcut to "%ProgramFiles%\App\app.exe" as Program Files (x86)\App\app.exe
+// (Wine does not; the sandbox's table stands in for Windows). A target is
+// gone only when it is gone in both Program Files folders.
+TEST_F(ShortCutsScan, TargetInEitherProgramFilesFolderIsAlive) {
+  SetEnv("ProgramFiles", "C:\\Program Files (x86)");
+  SetEnv("CommonProgramFiles", "C:\\Program Files (x86)\\Common Files");
+  SetEnv("ProgramW6432", "C:\\Program Files");
+  SetEnv("CommonProgramW6432", "C:\\Program Files\\Common Files");
+  MakeFolder("C:\\Program Files (x86)\\Common Files");
+  found::InitGlobalVars();
+  MakeFile("C:\\Program Files\\Native\\app.exe");
+  MakeFile("C:\\Program Files\\Common Files\\Native\\tool.exe");
+  MakeFile("C:\\Program Files (x86)\\Old\\app.exe");
+  MakeFolder("C:\\Program Files\\Native\\Data");
+  struct Case {
+    const char* lnk;
+    const char* target;  // as the shell resolves it
+    bool dead;
+  };
+  const Case cases[] = {
+      {"Native.lnk", "C:\\Program Files (x86)\\Native\\app.exe", false},
+      {"Common.lnk", "C:\\Program Files (x86)\\Common Files\\Native\\tool.exe", false},
+      {"Data.lnk", "C:\\PROGRAM FILES (X86)\\native\\Data", false},
+      {"Old.lnk", "C:\\Program Files (x86)\\Old\\app.exe", false},
+      {"OldAsNative.lnk", "C:\\Program Files\\Old\\app.exe", false},
+      {"Gone.lnk", "C:\\Program Files (x86)\\Gone\\app.exe", true},
+      {"GoneNative.lnk", "C:\\Program Files\\Gone\\app.exe", true},
+      {"Elsewhere.lnk", "C:\\Native\\app.exe", true},
+  };
+  std::vector<Row> expected;
+  for (const Case& c : cases) {
+    Shortcut(kUser + "Desktop\\" + c.lnk, c.target);
+    if (c.dead) expected.push_back(Broken(kUser + "Desktop\\" + c.lnk, c.target));
+  }
+  RunScan({19});
+  std::vector<Row> rows = Rows("ShortCuts");
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.keyPath < b.keyPath; });
+  std::sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) { return a.keyPath < b.keyPath; });
+  EXPECT_EQ(rows, expected);
+}
+
 TEST_F(ShortCutsScan, StopRequestEndsTheWalk) {
   for (int i = 0; i < 40; ++i) {
     Shortcut(kAllUsers + "Desktop\\s" + std::to_string(100 + i) + ".lnk", "C:\\Gone\\app.exe");

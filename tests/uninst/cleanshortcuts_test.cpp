@@ -102,6 +102,53 @@ TEST_F(ShortcutCleanup, EmptyOrProtectedFolderDeletesNothingAndWalksNothing) {
   }
 }
 
+// 64-bit Windows: a shortcut that stores "%ProgramFiles%\Foo\foo.exe" means
+// the folder of the program that made it, but the shell resolves it for our
+// 32-bit process as Program Files (x86) (Wine does not; the sandbox's table
+// stands in for Windows). A literal path means what it says.
+TEST_F(ShortcutCleanup, StoredProgramFilesVariableMeansEitherFolder) {
+  SetEnv("ProgramFiles", "C:\\Program Files (x86)");
+  SetEnv("CommonProgramFiles", "C:\\Program Files (x86)\\Common Files");
+  SetEnv("ProgramW6432", "C:\\Program Files");
+  SetEnv("CommonProgramW6432", "C:\\Program Files\\Common Files");
+  found::InitGlobalVars();
+  const std::string x86 = "C:\\Program Files (x86)\\";
+  const std::string native = "C:\\Program Files\\";
+  struct Case {
+    const char* name;
+    std::string removed;   // the folder of the program removed
+    std::string resolved;  // the target as the shell gives it
+    std::string stored;    // as the file holds it; empty: the resolved path
+    std::string alive;     // a file that exists, empty: none
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"64-bit program's shortcut read as x86", native + "Foo", x86 + "Foo\\foo.exe", "%ProgramFiles%\\Foo\\foo.exe", "",
+       true},
+      {"common files, lower-case variable", native + "Common Files\\Foo", x86 + "Common Files\\Foo\\foo.exe",
+       "%commonprogramfiles%\\Foo\\foo.exe", "", true},
+      {"literal x86 path is a 32-bit program's", native + "Foo", x86 + "Foo\\foo.exe", "", "", false},
+      {"literal native path", native + "Foo", native + "Foo\\foo.exe", "", "", true},
+      {"another program", native + "Foo", x86 + "Bar\\bar.exe", "%ProgramFiles%\\Bar\\bar.exe", "", false},
+      {"32-bit program removed, its shortcut", x86 + "Foo", x86 + "Foo\\foo.exe", "%ProgramFiles%\\Foo\\foo.exe", "",
+       true},
+      {"32-bit program removed, the 64-bit one's stays", x86 + "Foo", x86 + "Foo\\foo.exe",
+       "%ProgramFiles%\\Foo\\foo.exe", native + "Foo\\foo.exe", false},
+  };
+  const std::string link = std::string(kUser) + "Desktop\\Foo.lnk";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFile(link);
+    sandbox_.shell.SetShortcut(link, c.resolved, c.stored);
+    if (!c.alive.empty()) MakeFile(c.alive);
+    uninst::CleanShortcuts(c.removed);
+    EXPECT_EQ(Exists(link), !c.deleted);
+    if (!c.alive.empty()) {
+      ASSERT_TRUE(sandbox_.files.DeleteOneFile(c.alive));
+    }
+  }
+}
+
 TEST_F(ShortcutCleanup, WorkerCleansOnItsOwnThreadAndFreesItself) {
   const std::string link = std::string(kUser) + "Desktop\\Foo.lnk";
   Shortcut(link, "C:\\Program Files\\Foo\\foo.exe");

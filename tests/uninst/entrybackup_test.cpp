@@ -324,6 +324,23 @@ TEST_F(EntryBackup, PropertiesAreReadAndWrittenTrimmed) {
   EXPECT_EQ(reg->GetDataType("UninstallString"), found::TRegDataType::rdString);
 }
 
+TEST_F(EntryBackup, PropertiesAreWrittenBackToTheEntrysOwnKey) {
+  const auto places = uninsttest::EntryPlaces("Same");
+  for (const auto& p : places) MakeProgram(p.key, p.name, "C:\\old.exe");
+  for (size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(places[i].name);
+    auto key = uninst::OpenEntryForEdit(places[i].key);
+    ASSERT_TRUE(key->HasOpenKey());
+    EXPECT_EQ(uninst::ReadEntryProperties(*key).displayName, places[i].name);
+    uninst::WriteEntryProperties(*key, std::string("New ") + places[i].name, "C:\\new.exe");
+    for (size_t j = 0; j < places.size(); ++j) {
+      const bool written = j <= i;
+      EXPECT_EQ(ReadText(places[j].key, "DisplayName"), (written ? "New " : "") + std::string(places[j].name));
+      EXPECT_EQ(ReadText(places[j].key, "UninstallString"), written ? "C:\\new.exe" : "C:\\old.exe");
+    }
+  }
+}
+
 TEST_F(EntryBackup, PropertiesOfAMissingKeyCannotBeWritten) {
   auto key = uninst::OpenEntryForEdit("Gone");
   EXPECT_FALSE(key->HasOpenKey());
@@ -406,6 +423,29 @@ TEST_F(Autofix, ARowWhoseBackupFailsKeepsItsKey) {
   EXPECT_EQ(uninst::DeleteInvalidEntries(rows, true), std::vector<std::string>{"B"});
   EXPECT_TRUE(KeyExists("A")) << "no copy, no deletion";
   EXPECT_FALSE(KeyExists("B"));
+}
+
+TEST_F(Autofix, BacksUpAndDeletesTheEntrysOwnKey) {
+  const auto places = uninsttest::EntryPlaces("Same");
+  for (const auto& p : places) MakeProgram(p.key, p.name, "C:\\gone\\uninst.exe");
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.name);
+    uninst::ProgramList list;
+    list.Append(uninsttest::ListedEntry(p.key, p.name, "C:\\gone\\uninst.exe"));
+    const std::vector<uninst::AutofixRow> rows = uninst::InvalidEntries(list);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].key, p.key);
+    EXPECT_EQ(uninst::DeleteInvalidEntries(rows, true), std::vector<std::string>{"Same"});
+    for (const auto& other : places) {
+      EXPECT_EQ(EntryExists(other.key), &other != &p) << other.name;
+    }
+    // The backup names the place, so it goes back there.
+    const std::vector<uninst::RestoreRow> backups = uninst::ListEntryBackups(kFolder);
+    ASSERT_FALSE(backups.empty());
+    EXPECT_EQ(backups.front().caption, p.name);
+    ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, backups.front().stamp));
+    EXPECT_EQ(ReadText(p.key, "DisplayName"), p.name);
+  }
 }
 
 TEST_F(Autofix, NoFolderForBackupsDeletesNothing) {

@@ -203,6 +203,21 @@ TEST_F(SupportInfo, PublisherLinkComesFromTheAboutAddress) {
   }
 }
 
+TEST_F(SupportInfo, ComesFromTheEntrysOwnKey) {
+  const auto places = uninsttest::EntryPlaces("Same");
+  for (const auto& p : places) {
+    SetText(p.key, "DisplayName", p.name);
+    SetText(p.key, "DisplayVersion", std::string(p.name) + " 1.0");
+  }
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.name);
+    const uninst::SupportInfo info = uninst::ReadSupportInfo(*uninsttest::ListedEntry(p.key, p.name));
+    EXPECT_TRUE(info.keyOpened);
+    EXPECT_EQ(info.displayName, p.name);
+    EXPECT_EQ(info.rows, (std::vector<SupportRow>{{1, "Version:", std::string(p.name) + " 1.0", "", 0}}));
+  }
+}
+
 TEST_F(SupportInfo, RegistrationBlockOpensWithABlankRowBeforeItsFirstRow) {
   SetText("Owner", "RegOwner", "Jo");
   SetText("Owner", "Comments", "");

@@ -152,6 +152,20 @@ TEST_F(SizeWorker, TheSizeLandsOnItsOwnEntryAfterTheListWasSorted) {
   EXPECT_EQ(list_.At(1)->SizeText, "3.0MB");
 }
 
+TEST_F(SizeWorker, EachEntryIsMeasuredFromItsOwnKey) {
+  const auto places = uninsttest::EntryPlaces("Same");
+  for (size_t i = 0; i < places.size(); ++i) {
+    MakeProgram(places[i].key, places[i].name);
+    SetDword(places[i].key, "EstimatedSize", 1024 * static_cast<std::int32_t>(i + 1));
+    list_.Append(uninsttest::ListedEntry(places[i].key, places[i].name));
+  }
+  for (size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(places[i].name);
+    Measure(static_cast<int>(i));
+    EXPECT_EQ(list_.At(static_cast<int>(i))->SizeText, std::to_string(i + 1) + ".0MB");
+  }
+}
+
 TEST_F(SizeWorker, ASizeForAnEntryThatIsGoneLandsNowhere) {
   MakeProgram("Old", "Old");
   SetDword("Old", "EstimatedSize", 1024);

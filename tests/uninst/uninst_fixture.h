@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,10 +140,10 @@ class UninstFixture : public ::testing::Test {
     ASSERT_TRUE(reg.OpenKey(key.Path(), true)) << key.Path();
     reg.WriteString(name, text);
   }
-  void SetDword(const std::string& keyName, const std::string& name, std::int32_t value) {
+  void SetDword(const uninst::EntryKey& key, const std::string& name, std::int32_t value) {
     found::TRegistry reg(registry_);
-    reg.SetRootKey(found::kHkeyLocalMachine);
-    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(keyName), true)) << keyName;
+    reg.SetRootKey(key.root);
+    ASSERT_TRUE(reg.OpenKey(key.Path(), true)) << key.Path();
     reg.WriteInteger(name, value);
   }
   void SetBinary(const std::string& keyName, const std::string& name) {
@@ -159,6 +160,19 @@ class UninstFixture : public ::testing::Test {
     SetText(key, "UninstallString", command);
   }
 
+  // A text value of the entry; nullopt when the key or the value is missing.
+  std::optional<std::string> ReadText(const uninst::EntryKey& key, const std::string& name) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(key.root);
+    if (!reg.OpenKeyReadOnly(key.Path()) || !reg.ValueExists(name)) return std::nullopt;
+    return reg.ReadString(name);
+  }
+  bool EntryExists(const uninst::EntryKey& key) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(key.root);
+    return reg.KeyExists(key.Path());
+  }
+
   // The entry's key, open, for the rules that read it.
   std::unique_ptr<found::TRegistry> OpenEntry(const std::string& keyName) {
     auto reg = std::make_unique<found::TRegistry>(registry_);
@@ -173,6 +187,30 @@ class UninstFixture : public ::testing::Test {
   found::QueueDispatcher gui_;
   CountingDispatcher counting_{gui_};
 };
+
+// The three Uninstall keys an entry is listed from, each to hold an entry of
+// the same key name: an operation that reached for another place's key shows.
+struct EntryPlace {
+  const char* name;
+  uninst::EntryKey key;
+};
+inline std::vector<EntryPlace> EntryPlaces(const std::string& keyName) {
+  return {{"machine", {found::kHkeyLocalMachine, uninst::kUninstallKey, keyName}},
+          {"machine, 32-bit", {found::kHkeyLocalMachine, uninst::kUninstallKey32, keyName}},
+          {"user", {found::kHkeyCurrentUser, uninst::kUninstallKey, keyName}}};
+}
+
+// The record the listing makes for the entry of `key`.
+inline std::unique_ptr<uninst::TResultData> ListedEntry(const uninst::EntryKey& key, const std::string& name,
+                                                        const std::string& command = "") {
+  auto e = std::make_unique<uninst::TResultData>();
+  e->KeyName = key.name;
+  e->Root = key.root;
+  e->Place = key.place;
+  e->ProgramName = name;
+  e->UninstallCommand = command;
+  return e;
+}
 
 inline std::unique_ptr<uninst::TResultData> Entry(const std::string& name, double installedOn = 0,
                                                   const std::string& keyName = "") {

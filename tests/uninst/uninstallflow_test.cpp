@@ -459,6 +459,61 @@ TEST_F(UninstallFlow, RemoveFolderStates) {
   }
 }
 
+TEST_F(UninstallFlow, EveryStepWorksOnTheEntrysOwnKey) {
+  const auto places = uninsttest::EntryPlaces("Same");
+  struct Case {
+    const char* name;
+    bool uninstallerThere;  // else the error form, answered "Remove Entry" without backup
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"the uninstaller leaves its key without a name", true, {"backup:Same", "pause:1000", "drop:0"}},
+      {"the uninstaller is gone", false, {"error form:Place Program", "drop:0"}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& p : places) {
+      SCOPED_TRACE(std::string(c.name) + ", " + p.name);
+      list_.Clear();
+      host_ = FakeHost();
+      host_.removeEntryAnswer = true;
+      host_.backupBox = false;
+      const std::string command = c.uninstallerThere ? kUninstaller : "\"C:\\Gone\\uninst.exe\"";
+      for (const auto& q : places) MakeProgram(q.key, "Place Program", command);
+      OnRun(kUninstaller, [&] {
+        found::TRegistry reg(registry_);
+        reg.SetRootKey(p.key.root);
+        ASSERT_TRUE(reg.OpenKey(p.key.Path(), false));
+        ASSERT_TRUE(reg.DeleteValue("DisplayName"));
+      });
+      list_.Append(uninsttest::ListedEntry(p.key, "Place Program", command));
+      uninst::UninstallEntry(list_, 0, host_);
+      EXPECT_EQ(host_.calls, c.calls);
+      for (const auto& q : places) {
+        EXPECT_EQ(EntryExists(q.key), &q != &p) << q.name;
+      }
+    }
+  }
+}
+
+TEST_F(UninstallFlow, ChangeOnTheEntrysOwnVanishedKeyRefreshes) {
+  const auto places = uninsttest::EntryPlaces("Same");
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.name);
+    list_.Clear();
+    host_ = FakeHost();
+    for (const auto& q : places) MakeProgram(q.key, "Place Program");
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(p.key.root);
+    ASSERT_TRUE(reg.DeleteKey(p.key.Path()));
+    auto e = uninsttest::ListedEntry(p.key, "Place Program");
+    e->ModifyCommand = "\"C:\\Program Files\\Foo\\foo.exe\" /modify";
+    list_.Append(std::move(e));
+    uninst::ChangeEntry(list_, 0, host_);
+    EXPECT_EQ(host_.calls, std::vector<std::string>{"refresh"});
+  }
+  EXPECT_TRUE(Runs().empty());
+}
+
 TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
   struct Case {
     const char* name;

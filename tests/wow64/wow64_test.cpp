@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,18 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "foundation/backends/win32/unique_handle.h"
-#include "foundation/backends/win32/wide.h"
-#include "foundation/backends/win32/win32_platform.h"
-#include "foundation/backends/win32/wow64.h"
+#include "cleaner/app/restorelist.h"
+#include "cleaner/app/threadclean.h"
 #include "foundation/functions.h"
-#include "foundation/globals.h"
-#include "foundation/registry.h"
 #include "scan/scan_fixture.h"
 #include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/threadfindicon.h"
+#include "wow64/wow64_fixture.h"
 
 namespace {
+
+using namespace wow64test;
 
 using found::kHkeyCurrentUser;
 using found::kHkeyLocalMachine;
@@ -36,63 +37,11 @@ constexpr const char* kNativeClsid = "\\CLSID\\{C0BA1764-0000-4A11-9000-00000000
 constexpr const char* kGoneClsid = "\\CLSID\\{C0BA1764-0001-4A11-9000-00000000C0DE}";
 const wchar_t kUninstall[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-HKEY Root(found::RootHandle root) { return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root))); }
-
-// The registry as another program sees it, in the view asked for, without
-// our own registry layer in between.
-bool RawKeyExists(found::RootHandle root, const std::wstring& path, REGSAM view) {
-  found::UniqueOwner<HKEY, &::RegCloseKey> key;
-  return RegOpenKeyExW(Root(root), path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
-}
-
 bool RawWriteEntry(found::RootHandle root, const std::wstring& path, REGSAM view, const std::wstring& name,
                    const std::wstring& command) {
-  found::UniqueOwner<HKEY, &::RegCloseKey> key;
-  if (RegCreateKeyExW(Root(root), path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, key.put(),
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  auto set = [&](const wchar_t* value, const std::wstring& text) {
-    return RegSetValueExW(key.get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-  };
-  return set(L"DisplayName", name) && set(L"UninstallString", command);
+  return RawWriteText(root, path, view, L"DisplayName", name) &&
+         RawWriteText(root, path, view, L"UninstallString", command);
 }
-
-void RawDeleteKey(found::RootHandle root, const std::wstring& path, REGSAM view) {
-  (void)RegDeleteKeyExW(Root(root), path.c_str(), view, 0);
-}
-
-std::string SystemFolder() {
-  wchar_t path[MAX_PATH] = {};
-  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-  return found::Narrow(std::wstring(path, n)) + "\\";
-}
-
-// A file written with redirection off lands in the 64-bit System32 only.
-bool WriteNativeFile(const std::string& path) {
-  found::FileRedirectionOff native;
-  if (!native.Active()) return false;
-  found::UniqueFileHandle file(CreateFileW(found::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  return static_cast<bool>(file);
-}
-
-void DeleteNativeFile(const std::string& path) {
-  found::FileRedirectionOff native;
-  (void)DeleteFileW(found::Widen(path).c_str());
-}
-
-class Wow64 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform_.Install();
-    found::InitGlobalVars();
-    ASSERT_TRUE(found::RunningUnderWow64()) << "this program must run in a 64-bit prefix";
-  }
-
-  found::Win32Platform platform_;
-};
 
 TEST_F(Wow64, APathIsMissingOnlyWhenBothViewsLackIt) {
   auto& files = *found::CurrentPlatform().files;
@@ -101,11 +50,11 @@ TEST_F(Wow64, APathIsMissingOnlyWhenBothViewsLackIt) {
   const std::string nativeFolder = system + "CobaltNativeFolder";
   const std::string redirected = system + "cobalt32only.exe";
   const std::string nowhere = system + "cobaltnowhere.exe";
+  undo_.Item(native, true);
   ASSERT_TRUE(WriteNativeFile(native));
-  {
-    found::FileRedirectionOff off;
-    ASSERT_TRUE(CreateDirectoryW(found::Widen(nativeFolder).c_str(), nullptr));
-  }
+  undo_.Item(nativeFolder, true);
+  ASSERT_TRUE(MakeNativeFolder(nativeFolder));
+  undo_.Item(redirected);
   ASSERT_TRUE(files.WriteFileReplace(redirected, "MZ"));
   // The fixture means something: redirected, the 64-bit file is not seen.
   ASSERT_EQ(GetFileAttributesW(found::Widen(native).c_str()), INVALID_FILE_ATTRIBUTES);
@@ -122,15 +71,13 @@ TEST_F(Wow64, APathIsMissingOnlyWhenBothViewsLackIt) {
     EXPECT_EQ(files.DirectoryExists(c.path), c.folder);
     EXPECT_EQ(files.LongPathName(c.path).has_value(), c.longName);
   }
-
-  DeleteNativeFile(native);
-  (void)files.DeleteOneFile(redirected);
-  found::FileRedirectionOff off;
-  (void)RemoveDirectoryW(found::Widen(nativeFolder).c_str());
 }
 
 TEST_F(Wow64, OurRegistryOpensTheNativeViewEverywhere) {
   const std::wstring path = std::wstring(kUninstall) + L"CobaltViewProbe";
+  const std::wstring wow = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CobaltViewProbe32";
+  undo_.Key(kHkeyLocalMachine, "\\" + found::Narrow(path));
+  undo_.Key(kHkeyLocalMachine, "\\" + found::Narrow(wow));
   found::TRegistry reg;
   reg.SetRootKey(kHkeyLocalMachine);
   ASSERT_TRUE(reg.OpenKey("\\" + found::Narrow(path), true));
@@ -139,7 +86,6 @@ TEST_F(Wow64, OurRegistryOpensTheNativeViewEverywhere) {
   EXPECT_TRUE(RawKeyExists(kHkeyLocalMachine, path, KEY_WOW64_64KEY));
   EXPECT_FALSE(RawKeyExists(kHkeyLocalMachine, path, KEY_WOW64_32KEY)) << "not in Wow6432Node";
   // The 32-bit copy is seen at its real path.
-  const std::wstring wow = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CobaltViewProbe32";
   ASSERT_TRUE(RawWriteEntry(kHkeyLocalMachine, std::wstring(kUninstall) + L"CobaltViewProbe32", KEY_WOW64_32KEY,
                             L"Probe 32", L"x.exe"));
   EXPECT_TRUE(reg.KeyExists("\\" + found::Narrow(wow)));
@@ -187,7 +133,19 @@ TEST_F(Wow64Scan, EntriesNamingTheNativeSystem32AreNotReportedButMissingFilesAre
   const std::string system = SystemFolder();
   const std::string native = system + "cobalt64only.exe";
   const std::string nowhere = system + "cobaltnowhere.exe";
+  undo_.Item(native, true);
   ASSERT_TRUE(WriteNativeFile(native));
+  undo_.Add([] {
+    found::TRegistry run;
+    run.SetRootKey(kHkeyLocalMachine);
+    if (!run.OpenKey(kRun, false)) return;
+    for (const char* name : {"Cobalt64Tool", "CobaltGoneTool"}) (void)run.DeleteValue(name);
+  });
+  for (const char* name : {"Cobalt64Svc", "CobaltGoneSvc"}) undo_.Key(kHkeyLocalMachine, kServices + "\\" + name);
+  for (const char* name : {"cobalt64only.exe", "cobaltnowhere.exe"}) {
+    undo_.Key(kHkeyLocalMachine, kAppPaths + "\\" + name);
+  }
+  for (const char* clsid : {kNativeClsid, kGoneClsid}) undo_.Key(found::kHkeyClassesRoot, clsid);
 
   found::TRegistry reg;
   reg.SetRootKey(kHkeyLocalMachine);
@@ -207,6 +165,7 @@ TEST_F(Wow64Scan, EntriesNamingTheNativeSystem32AreNotReportedButMissingFilesAre
   const std::string nativeFolder = found::GlobalVars.ProgramFiles64Dir + "CobaltNative";
   ASSERT_NE(found::GlobalVars.ProgramFiles64Dir, "");
   ASSERT_NE(found::GlobalVars.ProgramFiles64Dir, found::GlobalVars.ProgramFilesDir);
+  undo_.Item(nativeFolder);
   ASSERT_TRUE(found::ForceFolders(nativeFolder));
   ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(nativeFolder + "\\server.dll", "MZ"));
   reg.SetRootKey(found::kHkeyClassesRoot);
@@ -237,8 +196,149 @@ TEST_F(Wow64Scan, EntriesNamingTheNativeSystem32AreNotReportedButMissingFilesAre
   for (const char* name : {"cobalt64only.exe", "cobaltnowhere.exe"}) EXPECT_TRUE(reg.DeleteKey(kAppPaths + "\\" + name));
   reg.SetRootKey(found::kHkeyClassesRoot);
   for (const char* clsid : {kNativeClsid, kGoneClsid}) EXPECT_TRUE(reg.DeleteKey(clsid));
-  (void)found::CurrentPlatform().files->DeleteOneFile(nativeFolder + "\\server.dll");
-  DeleteNativeFile(native);
+}
+
+// Shortcut files made as the shell makes them, for this thread's COM.
+class ShortcutMaker {
+ public:
+  ShortcutMaker() : com_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ShortcutMaker() {
+    if (com_) CoUninitialize();
+  }
+  ShortcutMaker(const ShortcutMaker&) = delete;
+  ShortcutMaker& operator=(const ShortcutMaker&) = delete;
+
+  bool Make(const std::string& lnk, const std::string& target) {
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link)))) {
+      return false;
+    }
+    IPersistFile* file = nullptr;
+    const bool saved = SUCCEEDED(link->SetPath(found::Widen(target).c_str())) &&
+                       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                       SUCCEEDED(file->Save(found::Widen(lnk).c_str(), TRUE));
+    if (file) file->Release();
+    link->Release();
+    return saved;
+  }
+
+ private:
+  bool com_;
+};
+
+// The profile's shortcuts as the 32-bit shell resolves them: one into the
+// 64-bit System32 only, one a 64-bit program's, one dead. Windows gives our
+// process a 64-bit program's "%ProgramFiles%\App\app.exe" as Program Files
+// (x86)\App\app.exe; Wine's SetPath stores no variables, so the shortcut is
+// made with the path as Windows resolves it.
+TEST_F(Wow64Scan, ShortCutsIntoEitherViewAreAlive) {
+  const std::string native = SystemFolder() + "cobalt64only.exe";
+  undo_.Item(native, true);
+  ASSERT_TRUE(WriteNativeFile(native));
+  const std::string nativeFolder = found::GlobalVars.ProgramFiles64Dir + "CobaltNativeApp";
+  ASSERT_NE(found::GlobalVars.ProgramFiles64Dir, found::GlobalVars.ProgramFilesDir);
+  undo_.Item(nativeFolder, true);
+  ASSERT_TRUE(MakeNativeFolder(nativeFolder));
+  ASSERT_TRUE(WriteNativeFile(nativeFolder + "\\app.exe"));
+  ASSERT_FALSE(found::CurrentPlatform().files->FileExists(found::GlobalVars.ProgramFilesDir + "CobaltNativeApp\\app.exe"));
+
+  const std::string desktop = found::GlobalVars.UserProfileDir + "Desktop\\";
+  struct Case {
+    const char* lnk;
+    std::string target;
+    bool dead;
+  };
+  const Case cases[] = {
+      {"Cobalt64Only.lnk", native, false},
+      {"CobaltNativeApp.lnk", found::GlobalVars.ProgramFilesDir + "CobaltNativeApp\\app.exe", false},
+      {"CobaltGone.lnk", "C:\\CobaltGone\\gone.exe", true},
+  };
+  ShortcutMaker maker;
+  for (const Case& c : cases) {
+    undo_.Item(desktop + c.lnk);
+    ASSERT_TRUE(maker.Make(desktop + c.lnk, c.target)) << c.lnk;
+  }
+  Run({19});
+  EXPECT_EQ(fatal_, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lnk);
+    EXPECT_EQ(Found("ShortCuts", desktop + c.lnk, ""), c.dead);
+  }
+}
+
+// The same vendor key in both views, and Windows' own 32-bit settings: the
+// scan sees each at its real path, and the repair's backup puts every value
+// back into exactly the key it came from.
+TEST_F(Wow64Scan, FilesAndFoldersRepairRestoresEachValueWhereItWas) {
+  const std::wstring vendor = L"SOFTWARE\\CobaltFiles";
+  const std::wstring windowsOwn = L"SOFTWARE\\Microsoft\\CobaltFiles";
+  undo_.Key(kHkeyLocalMachine, "\\SOFTWARE\\CobaltFiles");
+  undo_.Key(kHkeyLocalMachine, "\\SOFTWARE\\Wow6432Node\\CobaltFiles");
+  undo_.Key(kHkeyLocalMachine, "\\SOFTWARE\\Wow6432Node\\Microsoft\\CobaltFiles");
+  const std::string native = SystemFolder() + "cobalt64only.exe";
+  undo_.Item(native, true);
+  ASSERT_TRUE(WriteNativeFile(native));
+  ASSERT_TRUE(RawWriteText(kHkeyLocalMachine, vendor, KEY_WOW64_64KEY, L"Gone64", L"C:\\CobaltGone\\a.exe"));
+  ASSERT_TRUE(RawWriteText(kHkeyLocalMachine, vendor, KEY_WOW64_64KEY, L"Tool64", found::Widen(native)));
+  ASSERT_TRUE(RawWriteText(kHkeyLocalMachine, vendor, KEY_WOW64_32KEY, L"Gone32", L"C:\\CobaltGone\\b.exe"));
+  ASSERT_TRUE(RawWriteText(kHkeyLocalMachine, windowsOwn, KEY_WOW64_32KEY, L"Gone32", L"C:\\CobaltGone\\c.exe"));
+
+  Run({21});
+  EXPECT_EQ(fatal_, "");
+  const std::string caption = "HKEY_LOCAL_MACHINE - Files and Folders";
+  EXPECT_TRUE(Found(caption, "\\Software\\CobaltFiles", "Gone64"));
+  EXPECT_TRUE(Found(caption, "\\Software\\Wow6432Node\\CobaltFiles", "Gone32"));
+  EXPECT_FALSE(Found(caption, "\\Software\\CobaltFiles", "Tool64")) << "the 64-bit System32 holds it";
+  EXPECT_FALSE(Found(caption, "\\Software\\Wow6432Node\\Microsoft\\CobaltFiles", "Gone32")) << "Windows' own";
+
+  // Only these two rows are repaired.
+  int ticked = 0;
+  for (const auto& header : host_.problems.Roots()) host_.problems.SetCheck(header.get(), found::CheckState::Unchecked);
+  host_.problems.ForEach([&](cleaner::ProblemNode& row) {
+    const bool ours = (found::SameText(row.data.KeyPath, "\\Software\\CobaltFiles") && row.data.ValueName == "Gone64") ||
+                      (found::SameText(row.data.KeyPath, "\\Software\\Wow6432Node\\CobaltFiles") &&
+                       row.data.ValueName == "Gone32");
+    if (ours) {
+      host_.problems.SetCheck(&row, found::CheckState::Checked);
+      ++ticked;
+    }
+  });
+  ASSERT_EQ(ticked, 2);
+  bool ended = false;
+  cleaner::RepairOutcome outcome;
+  std::string backupFile;
+  auto* repair = new cleaner::TCleaning(gui_, host_.problems, &host_);
+  repair->FreeOnTerminate = true;
+  repair->OnTerminate = [&](found::TThread& t) {
+    ended = true;
+    outcome = static_cast<cleaner::TCleaning&>(t).Outcome();
+    backupFile = static_cast<cleaner::TCleaning&>(t).BackupFile();
+    fatal_ = t.FatalException();
+  };
+  ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::minutes(2)));
+  EXPECT_EQ(fatal_, "");
+  const std::string folder = cleaner::BackupFolder();
+  ASSERT_EQ(backupFile.rfind(folder, 0), 0u) << backupFile;
+  const std::string name = backupFile.substr(folder.size());
+  undo_.Add([folder, name] { (void)cleaner::DeleteBackup(folder, name); });
+  EXPECT_TRUE(outcome.backupWritten);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_FALSE(RawValueExists(kHkeyLocalMachine, vendor, KEY_WOW64_64KEY, L"Gone64"));
+  EXPECT_FALSE(RawValueExists(kHkeyLocalMachine, vendor, KEY_WOW64_32KEY, L"Gone32"));
+  EXPECT_TRUE(RawValueExists(kHkeyLocalMachine, vendor, KEY_WOW64_64KEY, L"Tool64")) << "not ticked";
+
+  ASSERT_TRUE(cleaner::RestoreBackup(folder, name));
+  struct Place {
+    const wchar_t* value;
+    REGSAM view, other;
+  };
+  for (const Place& p : {Place{L"Gone64", KEY_WOW64_64KEY, KEY_WOW64_32KEY},
+                         Place{L"Gone32", KEY_WOW64_32KEY, KEY_WOW64_64KEY}}) {
+    SCOPED_TRACE(found::Narrow(p.value));
+    EXPECT_TRUE(RawValueExists(kHkeyLocalMachine, vendor, p.view, p.value)) << "back where it was";
+    EXPECT_FALSE(RawValueExists(kHkeyLocalMachine, vendor, p.other, p.value)) << "and nowhere else";
+  }
 }
 
 class Listing : public uninst::ListingHost {
@@ -273,8 +373,10 @@ TEST_F(Wow64, EveryUninstallKeyIsListedAndEachEntryIsRestoredWhereItWas) {
                                 {wow, "CobaltW64Twin", "Cobalt Twin 32"}};
   // Only the 64-bit System32 holds the uninstallers: no entry is invalid.
   const std::string uninstaller = SystemFolder() + "cobalt64only.exe";
+  undo_.Item(uninstaller, true);
   ASSERT_TRUE(WriteNativeFile(uninstaller));
   for (const Case& c : cases) {
+    undo_.Key(c.place.root, std::string(c.place.place) + "\\" + c.keyName);
     ASSERT_TRUE(RawWriteEntry(c.place.root, kUninstall + found::Widen(c.keyName), c.place.view,
                               found::Widen(c.displayName), found::Widen("\"" + uninstaller + "\" /uninstall")));
   }
@@ -313,6 +415,7 @@ TEST_F(Wow64, EveryUninstallKeyIsListedAndEachEntryIsRestoredWhereItWas) {
     EXPECT_FALSE(RawKeyExists(c.place.root, rawPath, c.place.view)) << "removed";
     const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(folder);
     ASSERT_FALSE(rows.empty());
+    undo_.Add([folder, stamp = rows.front().stamp] { (void)uninst::DeleteEntryBackup(folder, stamp); });
     ASSERT_EQ(rows.front().caption, c.displayName);
     ASSERT_TRUE(uninst::RestoreEntryBackup(folder, rows.front().stamp));
     EXPECT_TRUE(RawKeyExists(c.place.root, rawPath, c.place.view)) << "back where it was";
@@ -322,9 +425,6 @@ TEST_F(Wow64, EveryUninstallKeyIsListedAndEachEntryIsRestoredWhereItWas) {
     }
     ASSERT_TRUE(uninst::DeleteEntryBackup(folder, rows.front().stamp));
   }
-
-  for (const Case& c : cases) RawDeleteKey(c.place.root, kUninstall + found::Widen(c.keyName), c.place.view);
-  DeleteNativeFile(uninstaller);
 }
 
 }  // namespace

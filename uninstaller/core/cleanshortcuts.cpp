@@ -23,8 +23,9 @@ std::string ResolveShortcut(const std::string& file) {
 void CheckShortcut(const std::string& file, const std::string& targetFolder) {
   const std::string target = ResolveShortcut(file);
   if (target.empty()) return;
+  const std::string stored = found::CurrentPlatform().shell->ShortcutStoredTarget(file).value_or(target);
   // The result of the deletion does not matter: a shortcut that stays is harmless.
-  if (TargetInFolder(target, targetFolder)) (void)found::CurrentPlatform().files->DeleteOneFile(file);
+  if (ShortcutPointsInto(target, stored, targetFolder)) (void)found::CurrentPlatform().files->DeleteOneFile(file);
 }
 
 void WalkShortcutFolder(const std::string& folder, const std::string& targetFolder) {
@@ -58,6 +59,23 @@ bool TargetInFolder(const std::string& target, const std::string& targetFolder) 
   const std::string folderPart = found::AddBackslash(found::UpperCase(expanded.substr(0, cut + 1)));
   const std::string wanted = found::AddBackslash(found::UpperCase(targetFolder));
   return folderPart.compare(0, wanted.size(), wanted) == 0;
+}
+
+bool ShortcutPointsInto(const std::string& target, const std::string& storedTarget, const std::string& targetFolder) {
+  const std::string stored = found::UpperCase(storedTarget);
+  if (stored.find("%PROGRAMFILES%") == std::string::npos && stored.find("%COMMONPROGRAMFILES%") == std::string::npos) {
+    return TargetInFolder(target, targetFolder);
+  }
+  bool inside = false;
+  found::FileSystem& files = *found::CurrentPlatform().files;
+  for (const std::string& spelling : found::PathInEachProgramFilesFolder(target)) {
+    if (TargetInFolder(spelling, targetFolder)) {
+      inside = true;
+    } else if (files.FileExists(spelling) || files.DirectoryExists(spelling)) {
+      return false;
+    }
+  }
+  return inside;
 }
 
 void CleanShortcuts(const std::string& targetFolder) {

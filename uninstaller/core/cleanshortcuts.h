@@ -19,8 +19,16 @@ std::vector<std::string> ShortcutFolders();
 // target naming the folder itself does not count.
 bool TargetInFolder(const std::string& target, const std::string& targetFolder);
 
-// Deletes every ".lnk" file (any case) below the six folders whose target
-// lies in `targetFolder`. Nothing for an empty or protected folder: a
+// Whether a shortcut points into `targetFolder`: `target` as the shell
+// resolved it, `storedTarget` as the file holds it. On 64-bit Windows a stored
+// %ProgramFiles% (or %CommonProgramFiles%) names the folder of whichever
+// program made the shortcut, while our 32-bit shell always reads the 32-bit
+// one: then the target counts in either Program Files folder, unless it
+// exists outside `targetFolder` (another program's shortcut, alive).
+bool ShortcutPointsInto(const std::string& target, const std::string& storedTarget, const std::string& targetFolder);
+
+// Deletes every ".lnk" file (any case) below the six folders that points
+// into `targetFolder` (ShortcutPointsInto). Nothing for an empty or protected folder: a
 // protected folder holds other programs, whose shortcuts must stay.
 void CleanShortcuts(const std::string& targetFolder);
 

@@ -3,8 +3,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "cleaner/app/regjump.h"
 #include "foundation/backends/win32/unique_handle.h"
+#include "foundation/backends/win32/wide.h"
+#include "foundation/globals.h"
 
 namespace cleaner {
 namespace {
@@ -44,19 +48,36 @@ bool IsPaced() {
   return EnumDisplaySettingsW(nullptr, 0, &mode) && mode.dmBitsPerPel > 8;
 }
 
+// How long a started editor may take to show its main window and to become
+// ready for input.
+constexpr DWORD kEditorStartMs = 10000;
+constexpr DWORD kEditorPollMs = 50;
+
+// The editor of the Windows folder: on 64-bit Windows the 64-bit one, which
+// shows the native view our paths name. The regedit.exe a 32-bit process finds
+// in System32 (SysWOW64) hands over to that one and exits at once, and Wine's
+// 32-bit editor hands over and waits: so the window is looked for, whichever
+// process shows it, and that process is waited for.
 HWND FindOrStartEditor() {
   HWND editor = FindWindowW(L"RegEdit_RegEdit", nullptr);
   if (editor) return editor;
+  const std::wstring program = found::Widen(found::GlobalVars.WindowsDir + "regedit.exe");
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = L"open";
-  info.lpFile = L"regedit.exe";
+  info.lpFile = program.c_str();
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) return nullptr;
-  found::UniqueHandle process(info.hProcess);
-  if (process) WaitForInputIdle(process.get(), INFINITE);
-  return FindWindowW(L"RegEdit_RegEdit", nullptr);
+  for (DWORD waited = 0; !editor; waited += kEditorPollMs) {
+    if (waited >= kEditorStartMs) return nullptr;
+    Sleep(kEditorPollMs);
+    editor = FindWindowW(L"RegEdit_RegEdit", nullptr);
+  }
+  DWORD processId = 0;
+  GetWindowThreadProcessId(editor, &processId);
+  found::UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (process) WaitForInputIdle(process.get(), kEditorStartMs);
+  return editor;
 }
 
 }  // namespace

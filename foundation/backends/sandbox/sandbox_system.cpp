@@ -140,9 +140,23 @@ std::optional<std::string> SandboxShell::ShortcutTarget(const std::string& lnkPa
   return it->second;
 }
 
-void SandboxShell::SetShortcut(const std::string& lnkPath, const std::string& target) {
+std::optional<std::string> SandboxShell::ShortcutStoredTarget(const std::string& lnkPath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto stored = storedTargets_.find(lnkPath);
+  if (stored != storedTargets_.end()) return stored->second;
+  const auto it = shortcuts_.find(lnkPath);
+  if (it == shortcuts_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SandboxShell::SetShortcut(const std::string& lnkPath, const std::string& target, const std::string& stored) {
   std::lock_guard<std::mutex> lock(mutex_);
   shortcuts_[lnkPath] = target;
+  if (stored.empty()) {
+    storedTargets_.erase(lnkPath);
+  } else {
+    storedTargets_[lnkPath] = stored;
+  }
 }
 
 std::optional<int> SandboxShell::SystemIconIndex(const std::string& path) {

@@ -87,13 +87,17 @@ class SandboxShell : public Shell {
   bool ShowProperties(const std::string& path) override;
   bool DeleteItem(const std::string& path, bool toRecycleBin) override;
   std::optional<std::string> ShortcutTarget(const std::string& lnkPath) override;
+  std::optional<std::string> ShortcutStoredTarget(const std::string& lnkPath) override;
   std::optional<int> SystemIconIndex(const std::string& path) override;
 
   std::vector<std::string> opened() const;
   std::vector<std::string> propertiesShown() const;
   void SetPropertiesResult(bool result) { propertiesResult_ = result; }
-  // Shortcut files and their targets; names case-insensitive.
-  void SetShortcut(const std::string& lnkPath, const std::string& target);
+  // Shortcut files and their targets; names case-insensitive. `stored` is
+  // the target as the file holds it, when the shell expanded variables in it
+  // (a 64-bit program's "%ProgramFiles%\App\app.exe" reads as
+  // "C:\Program Files (x86)\App\app.exe" in a 32-bit process); empty: `target`.
+  void SetShortcut(const std::string& lnkPath, const std::string& target, const std::string& stored = "");
   // Icon index per extension (".txt"; "" for names without one).
   void SetIconIndex(const std::string& extension, int index);
   const std::filesystem::path& RecycleBin() const { return recycleBin_; }
@@ -110,6 +114,7 @@ class SandboxShell : public Shell {
   std::vector<std::string> propertiesShown_;
   bool propertiesResult_ = true;
   std::map<std::string, std::string, TextLess> shortcuts_;
+  std::map<std::string, std::string, TextLess> storedTargets_;
   std::map<std::string, int, TextLess> iconIndexes_;
 };
 

@@ -37,9 +37,11 @@ PathKind Win32FileSystem::KindOf(const std::string& path) {
   return native.Active() ? KindFromAttributes(Attributes(path)) : PathKind::Missing;
 }
 
-bool Win32FileSystem::FindFiles(const std::string& pattern, std::vector<DirEntry>& out) {
+namespace {
+
+bool FindInView(const std::wstring& pattern, std::vector<DirEntry>& out) {
   WIN32_FIND_DATAW data{};
-  UniqueFindHandle find(::FindFirstFileW(Widen(pattern).c_str(), &data));
+  UniqueFindHandle find(::FindFirstFileW(pattern.c_str(), &data));
   if (!find) return false;
   std::vector<DirEntry> found;
   do {
@@ -54,6 +56,32 @@ bool Win32FileSystem::FindFiles(const std::string& pattern, std::vector<DirEntry
   } while (::FindNextFileW(find.get(), &data));
   out = std::move(found);
   return true;
+}
+
+// What a pattern lists: its folder ("C:\x\*" lists C:\x), or the item
+// itself when it has no wildcard.
+std::wstring ListedPlace(const std::wstring& pattern) {
+  const size_t sep = pattern.find_last_of(L"\\/");
+  if (sep == std::wstring::npos || pattern.find_first_of(L"*?", sep) == std::wstring::npos) return pattern;
+  return pattern.substr(0, sep + 1);
+}
+
+}  // namespace
+
+// Under WOW64 a folder only the 64-bit view holds (in System32) is listed
+// there, as DirectoryExists finds it there; otherwise the redirected view.
+bool Win32FileSystem::FindFiles(const std::string& pattern, std::vector<DirEntry>& out) {
+  const std::wstring wide = Widen(pattern);
+  if (RunningUnderWow64()) {
+    const std::wstring place = ListedPlace(wide);
+    if (::GetFileAttributesW(place.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      FileRedirectionOff native;
+      if (native.Active() && ::GetFileAttributesW(place.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return FindInView(wide, out);
+      }
+    }
+  }
+  return FindInView(wide, out);
 }
 
 bool Win32FileSystem::DeleteOneFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }

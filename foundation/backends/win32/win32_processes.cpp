@@ -6,6 +6,7 @@
 
 #include "foundation/backends/win32/unique_handle.h"
 #include "foundation/backends/win32/wide.h"
+#include "foundation/backends/win32/wow64.h"
 
 namespace found {
 namespace {
@@ -47,6 +48,20 @@ bool WaitUntilJobEmpty(const WaitJob& w) {
   }
 }
 
+// Creates the process suspended; CreateProcessW may write into the command
+// line, so it gets its own copy.
+bool StartSuspended(const std::wstring& commandLine, int showCommand, PROCESS_INFORMATION& info) {
+  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(showCommand);
+  return ::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE,
+                          CREATE_NEW_CONSOLE | CREATE_SUSPENDED | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                          &info) != 0;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> Win32Processes::RunAndWait(const std::string& commandLine, int showCommand) {
@@ -54,21 +69,17 @@ std::optional<std::uint32_t> Win32Processes::RunAndWait(const std::string& comma
   // started from inside the job it would join it and keep it alive.
   ::GetDesktopWindow();
 
-  // CreateProcessW may write into the command line, so it gets its own copy.
   const std::wstring wide = Widen(commandLine);
-  std::vector<wchar_t> buffer(wide.begin(), wide.end());
-  buffer.push_back(L'\0');
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(showCommand);
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | CREATE_SUSPENDED | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                        &info)) {
-    return std::nullopt;
+  bool started = StartSuspended(wide, showCommand, info);
+  const DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
+  // Under WOW64 a program that only the 64-bit System32 holds is not found
+  // through redirection; with redirection off (for this call only) it starts.
+  if (!started && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && RunningUnderWow64()) {
+    FileRedirectionOff native;
+    started = native.Active() && StartSuspended(wide, showCommand, info);
   }
+  if (!started) return std::nullopt;
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
 

@@ -12,6 +12,7 @@ class Win32Shell : public Shell {
   bool ShowProperties(const std::string& path) override;
   bool DeleteItem(const std::string& path, bool toRecycleBin) override;
   std::optional<std::string> ShortcutTarget(const std::string& lnkPath) override;
+  std::optional<std::string> ShortcutStoredTarget(const std::string& lnkPath) override;
   std::optional<int> SystemIconIndex(const std::string& path) override;
   std::shared_ptr<void> PrepareThread() override;
 };
