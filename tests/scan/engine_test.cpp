@@ -200,7 +200,7 @@ TEST_F(Engine, RegistryIntegrityChecksBothShellFolderKeys) {
   EXPECT_EQ(Texts(host_.calls, "section").size(), 2u) << "the next section still runs";
 }
 
-TEST_F(ScanFixture, RememberedExistenceTestsGiveTheSameFindings) {
+TEST_F(ScanFixture, TheFasterPathsGiveTheSameFindings) {
   // Paths named again and again, as files and as folders, in any case, with
   // short names and command lines: every way a scan asks about one path.
   MakeFile("C:\\Program Files\\App\\app.exe");
@@ -238,13 +238,22 @@ TEST_F(ScanFixture, RememberedExistenceTestsGiveTheSameFindings) {
     }
     return rows;
   };
+  // The plain path: no remembered answers, each row handed over as found.
   cleaner::TScan::CacheExistence = false;
+  const size_t together = cleaner::TScan::RowsPerStep;
+  cleaner::TScan::RowsPerStep = 1;
   RunScan(all);
   const std::vector<std::string> plain = findings();
+  EXPECT_FALSE(plain.empty());
   cleaner::TScan::CacheExistence = true;
   RunScan(all);
-  EXPECT_EQ(findings(), plain);
-  EXPECT_FALSE(plain.empty());
+  EXPECT_EQ(findings(), plain) << "remembered answers";
+  cleaner::TScan::RowsPerStep = 3;  // fewer than the rows of a section
+  RunScan(all);
+  EXPECT_EQ(findings(), plain) << "rows handed over together";
+  cleaner::TScan::RowsPerStep = together;
+  RunScan(all);
+  EXPECT_EQ(findings(), plain) << "as the program runs";
 }
 
 }  // namespace
