@@ -61,6 +61,7 @@ class FakeHost : public uninst::UninstallHost {
     if (onBackup) onBackup(entry);
     return backupResult;
   }
+  void ShowFailure(const std::string& text) override { calls.push_back("failure:" + text); }
   void DropEntry(int position) override { calls.push_back("drop:" + std::to_string(position)); }
   void Refresh() override { calls.push_back("refresh"); }
   void Pause(int milliseconds) override { calls.push_back("pause:" + std::to_string(milliseconds)); }
@@ -289,6 +290,7 @@ TEST_F(UninstallFlow, KeyLeftWithoutDisplayNameIsBackedUpBeforeItIsDeleted) {
   uninst::UninstallEntry(list_, 1, host_);
   EXPECT_TRUE(KeyExists("Foo"));
   EXPECT_FALSE(host_.Called("drop"));
+  EXPECT_TRUE(host_.Called("failure:The entry of Foo Program could not be backed up.")) << "and the user is told";
 }
 
 TEST_F(UninstallFlow, KeyAlreadyGoneRefreshesInsteadOfRunning) {
@@ -315,12 +317,25 @@ TEST_F(UninstallFlow, MissingUninstallerLeadsToTheErrorForm) {
     bool backupResult;
     std::vector<std::string> calls;
     bool keyStays;
+    bool keyRefusesDeletion = false;
   };
   const Case cases[] = {
       {"cancel", false, true, true, {"error form:Foo Program"}, true},
       {"remove with backup", true, true, true, {"error form:Foo Program", "backup:Foo", "drop:1"}, false},
       {"remove without backup", true, false, true, {"error form:Foo Program", "drop:1"}, false},
-      {"backup failed", true, true, false, {"error form:Foo Program", "backup:Foo"}, true},
+      {"backup failed",
+       true,
+       true,
+       false,
+       {"error form:Foo Program", "backup:Foo", "failure:The entry of Foo Program could not be backed up."},
+       true},
+      {"the key refuses its deletion",
+       true,
+       false,
+       true,
+       {"error form:Foo Program", "failure:The entry of Foo Program could not be removed."},
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +347,7 @@ TEST_F(UninstallFlow, MissingUninstallerLeadsToTheErrorForm) {
     bool existedAtBackup = false;
     host_.onBackup = [&](const TResultData&) { existedAtBackup = KeyExists("Foo"); };
     AddFoo("\"C:\\Program Files\\Gone\\uninst.exe\" /S");
+    registry_.DenyFullAccess(found::kHkeyLocalMachine, uninst::EntryKeyPath("Foo").substr(1), c.keyRefusesDeletion);
     uninst::UninstallEntry(list_, 1, host_);
     EXPECT_EQ(host_.calls, c.calls);
     EXPECT_EQ(KeyExists("Foo"), c.keyStays);

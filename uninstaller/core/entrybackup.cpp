@@ -100,6 +100,10 @@ std::string BackupFailedText(const std::string& programName) {
   return "The entry of " + programName + " could not be backed up.";
 }
 
+std::string RemoveFailedText(const std::string& programName) {
+  return "The entry of " + programName + " could not be removed.";
+}
+
 std::string SaveAllFailedText(const std::string& fileName) {
   return "Uninstall information could not be saved to: " + fileName;
 }

@@ -59,6 +59,7 @@ bool ExportAll(const std::string& fileName);
 
 // What the user is told when a copy asked for could not be written.
 std::string BackupFailedText(const std::string& programName);
+std::string RemoveFailedText(const std::string& programName);
 std::string SaveAllFailedText(const std::string& fileName);
 
 // Imports a registry-editor file; false when it is missing (the user is told).

@@ -4,6 +4,7 @@
 #include "foundation/platform.h"
 #include "foundation/registry.h"
 #include "foundation/text.h"
+#include "uninstaller/core/entrybackup.h"
 
 namespace uninst {
 
@@ -104,9 +105,15 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
     bool backup = true;
     if (!host.AskRemoveEntry(e.ProgramName, backup)) return;
     // Nothing is deleted that was meant to be backed up and was not.
-    if (backup && !host.BackupEntry(e)) return;
+    if (backup && !host.BackupEntry(e)) {
+      host.ShowFailure(BackupFailedText(e.ProgramName));
+      return;
+    }
     (void)RegistryAt(key.root)->DeleteKey(key.Path());
-    if (StillRegistered(key)) return;
+    if (StillRegistered(key)) {
+      host.ShowFailure(RemoveFailedText(e.ProgramName));
+      return;
+    }
     DropWhereItIsNow(programs, e.Id, host);
     return;
   }
@@ -114,7 +121,10 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
   if (!ProgramGone(key)) return;
 
   // Values the uninstaller left in its key are backed up before they go.
-  if (EntryKeyExists(key) && !host.BackupEntry(e)) return;
+  if (EntryKeyExists(key) && !host.BackupEntry(e)) {
+    host.ShowFailure(BackupFailedText(e.ProgramName));
+    return;
+  }
   (void)RegistryAt(key.root)->DeleteKey(key.Path());
   host.Pause(1000);
   const bool protectedFolder = !folder.empty() && found::IsProtectedFolder(folder);

@@ -53,6 +53,8 @@ class UninstallHost {
   virtual void ShowFindProgram(const std::string& programName, const std::string& command) = 0;
   // Writes a backup of the entry's key; false when none could be written.
   virtual bool BackupEntry(const TResultData& entry) = 0;
+  // Tells the user what could not be done (a warning, button OK).
+  virtual void ShowFailure(const std::string& text) = 0;
   virtual void DropEntry(int position) = 0;
   virtual void Refresh() = 0;
   virtual void Pause(int milliseconds) = 0;

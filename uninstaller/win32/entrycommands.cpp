@@ -28,13 +28,15 @@ bool RemoveEntryCommand(const TResultData* entry) {
   if (!entry) return false;
   // The question is modal and the list may be listed anew meanwhile.
   const EntryKey key = entry->Key();
-  const std::string question =
-      "Are you sure you want to remove " + entry->ProgramName + " from the installed programs list?";
+  const std::string name = entry->ProgramName;
+  const std::string question = "Are you sure you want to remove " + name + " from the installed programs list?";
   if (widgets::MessageDlg(question, widgets::MsgDlgType::Confirmation, widgets::MsgDlgButtons::OkCancel) !=
       widgets::ModalResult::Ok) {
     return false;
   }
-  return DeleteEntryKey(key);
+  if (DeleteEntryKey(key)) return true;
+  widgets::MessageDlg(RemoveFailedText(name), widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+  return false;
 }
 
 bool RestoreRemovedCommand(widgets::Form& owner) {

@@ -54,6 +54,9 @@ class WindowHost : public UninstallHost {
   bool BackupEntry(const TResultData& entry) override {
     return window_.backupEntry && window_.backupEntry(entry);
   }
+  void ShowFailure(const std::string& text) override {
+    widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+  }
   void DropEntry(int position) override {
     if (window_.dropEntry) window_.dropEntry(position);
   }
