@@ -240,6 +240,36 @@ TEST_F(UninstallWorkflow, LeftoverFolderIsOfferedAndDeletedWithTheShortcutsIntoI
   EXPECT_TRUE(FileExists(lo::kLeftoverFile));
 }
 
+// The leftover folder holds a file another program keeps open: it cannot be
+// deleted now, the user keeps it for the next start, and the start-up retry
+// removes it once it is free.
+TEST_F(UninstallWorkflow, ALeftoverFolderInUseIsRemovedAtTheNextStart) {
+  namespace lo = tp::leftover;
+  ASSERT_TRUE(FileExists(lo::kLeftoverFile));
+  const HANDLE held = CreateFileW(found::Widen(lo::kLeftoverFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Select(lo::kKeyName);
+  Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDOK)},
+                    {"#32770", uninst::RemoveFolderQuestion(lo::kFolder), guidriver::Press(IDYES)}});
+  {
+    NsisClicker clicker(lo::kDisplayName);
+    Remove();
+  }
+  CloseHandle(held);
+  ASSERT_TRUE(answers.AllAnswered()) << "the folder was offered, then kept for the next start";
+  EXPECT_EQ(PositionOf(lo::kKeyName), -1);
+  EXPECT_TRUE(FileExists(lo::kLeftoverFile)) << "nothing of it went while it was in use";
+  EXPECT_EQ(uninst::PendingFolder(), lo::kFolder);
+
+  uninst::RemovePendingFolder();  // as the next start does, without a question now
+  EXPECT_FALSE(FolderExists(lo::kFolder));
+  EXPECT_EQ(uninst::PendingFolder(), "");
+  ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
+  ASSERT_TRUE(Reinstall("leftover"));
+  EXPECT_TRUE(FileExists(lo::kLeftoverFile));
+}
+
 TEST_F(UninstallWorkflow, MissingUninstallerLeadsToTheErrorForm) {
   namespace gone = tp::gone;
   Select(gone::kKeyName);
