@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "stepping_dispatcher.h"
 #include "../scan/scan_fixture.h"
 #include "cleaner/app/threadclean.h"
 #include "cleaner/scan/threadscan.h"
@@ -27,33 +28,7 @@ using found::kHkeyLocalMachine;
 const std::string kRun = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string kShared = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-// The GUI queue, running an action on the GUI thread right after its n-th step.
-class SteppingDispatcher : public found::GuiDispatcher {
- public:
-  explicit SteppingDispatcher(found::QueueDispatcher& inner) : inner_(inner) {}
-  void Send(const std::function<void()>& fn) override {
-    if (inner_.IsGuiThread()) {
-      fn();
-      return;
-    }
-    inner_.Send([&] {
-      fn();
-      if (++steps_ == at_ && action_) action_();
-    });
-  }
-  bool IsGuiThread() const override { return inner_.IsGuiThread(); }
-  void At(int step, std::function<void()> action) {
-    at_ = step;
-    action_ = std::move(action);
-  }
-  int steps() const { return steps_; }
-
- private:
-  found::QueueDispatcher& inner_;
-  int steps_ = 0;  // GUI thread only
-  int at_ = -1;
-  std::function<void()> action_;
-};
+using testworkers::SteppingDispatcher;
 
 // A progress dialog that notices being used after it was destroyed.
 class Dialog : public cleaner::ScanDialogHost {

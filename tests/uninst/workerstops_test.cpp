@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "stepping_dispatcher.h"
 #include "uninst_fixture.h"
 #include "uninstaller/core/cleanshortcuts.h"
 #include "uninstaller/core/threadfindicon.h"
@@ -19,33 +20,7 @@ namespace {
 using uninst::TFindIcon;
 using uninst::TGetSize;
 
-// The GUI queue, running an action on the GUI thread right after its n-th step.
-class SteppingDispatcher : public found::GuiDispatcher {
- public:
-  explicit SteppingDispatcher(found::QueueDispatcher& inner) : inner_(inner) {}
-  void Send(const std::function<void()>& fn) override {
-    if (inner_.IsGuiThread()) {
-      fn();
-      return;
-    }
-    inner_.Send([&] {
-      fn();
-      if (++steps_ == at_ && action_) action_();
-    });
-  }
-  bool IsGuiThread() const override { return inner_.IsGuiThread(); }
-  void At(int step, std::function<void()> action) {
-    at_ = step;
-    action_ = std::move(action);
-  }
-  int steps() const { return steps_; }
-
- private:
-  found::QueueDispatcher& inner_;
-  int steps_ = 0;  // GUI thread only
-  int at_ = -1;
-  std::function<void()> action_;
-};
+using testworkers::SteppingDispatcher;
 
 // The main window's part: the list, the listing and the sizes it receives.
 class Window : public uninst::ListingHost, public uninst::SizeHost {
