@@ -3,7 +3,7 @@
 // painting and scrolling the list. Plants its broken startup entries in the
 // (throwaway) prefix it runs in and removes them again.
 //
-//   listpaintbench [--rows 100000] [--steps 300]
+//   listpaintbench [--rows 100000] [--steps 300] [--one-by-one]
 #include <windows.h>
 
 #include <algorithm>
@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const size_t rows = static_cast<size_t>(bench::Option(argc, argv, "--rows", 100000));
   const int steps = static_cast<int>(bench::Option(argc, argv, "--steps", 300));
+  // As before rows went to the list together: each as it is found.
+  if (bench::Flag(argc, argv, "--one-by-one")) cleaner::TScan::RowsPerStep = 1;
 
   found::Win32Platform platform;
   platform.Install();

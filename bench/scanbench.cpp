@@ -4,7 +4,7 @@
 // Windows build in the real registry and file system of the (throwaway) Wine
 // prefix it runs in.
 //
-//   scanbench [--scale 1.0] [--share 0.8] [--runs 1]
+//   scanbench [--scale 1.0] [--share 0.8] [--runs 1] [--plain]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -402,6 +402,13 @@ int main(int argc, char** argv) {
   options.scale = bench::Option(argc, argv, "--scale", 1.0);
   options.existingShare = bench::Option(argc, argv, "--share", 0.8);
   const int runs = std::max(1, static_cast<int>(bench::Option(argc, argv, "--runs", 1)));
+  // The scan without its shortcuts, for the figures before them: every
+  // existence question goes to the file system, every row to the list alone.
+  const bool plainScan = bench::Flag(argc, argv, "--plain");
+  if (plainScan) {
+    cleaner::TScan::CacheExistence = false;
+    cleaner::TScan::RowsPerStep = 1;
+  }
 
 #ifdef _WIN32
   found::Win32Platform platform;
@@ -419,8 +426,8 @@ int main(int argc, char** argv) {
   target.profile = found::GlobalVars.UserProfileDir;
   target.allUsers = found::GlobalVars.AllUsersDir;
   target.separateUserHive = false;
-  std::printf("scale %.3f, existing share %.2f, the real registry and files of the Wine prefix\n", options.scale,
-              options.existingShare);
+  std::printf("scale %.3f, existing share %.2f, the real registry and files of the Wine prefix%s\n", options.scale,
+              options.existingShare, plainScan ? ", plain scan" : "");
 #else
   found::SandboxPlatform sandbox;
   found::SandboxRegistry registry;
@@ -429,8 +436,8 @@ int main(int argc, char** argv) {
   found::CurrentPlatform().registry = &registry;
   testmachine::SetUpXpMachine(sandbox);
   const bench::MachineTarget target = bench::SandboxTarget(sandbox, registry);
-  std::printf("scale %.3f, existing share %.2f, host folder %s\n", options.scale, options.existingShare,
-              sandbox.root.path().string().c_str());
+  std::printf("scale %.3f, existing share %.2f, host folder %s%s\n", options.scale, options.existingShare,
+              sandbox.root.path().string().c_str(), plainScan ? ", plain scan" : "");
 #endif
   found::FileSystem& files = *found::CurrentPlatform().files;
   found::QueueDispatcher gui;
