@@ -116,6 +116,20 @@ class CleanerEndToEnd : public regmaintest::RegMain {
     EXPECT_EQ(main_.ProgressDialog, nullptr) << "the dialog is gone when the command returns";
   }
 
+  // Runs the repair from the menu; the user closes the finished dialog. The
+  // dialog's final text.
+  std::string RepairFromMenu() {
+    std::string text;
+    main_.OnRepairFinished = [&] {
+      ASSERT_NE(main_.ProgressDialog, nullptr);
+      text = main_.ProgressDialog->lblscankey.Text();
+      EXPECT_TRUE(guidriver::ClickButton(main_.ProgressDialog->Handle(), "Close"));
+    };
+    EXPECT_TRUE(ChooseMenu(Frame(), "Action", "Repair your registry"));
+    main_.OnRepairFinished = nullptr;
+    return text;
+  }
+
   cleaner::ProblemNode* Row(const std::string& keyPath, const std::string& valueName = "") {
     for (const auto& section : main_.List().Tree().Roots()) {
       for (const auto& row : section->children) {
@@ -271,14 +285,7 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   const std::vector<std::string> sectionsBefore = found::TIniFile(folder + "index.ini").ReadSections();
   const size_t rowsBefore = main_.List().Tree().TotalCount();
 
-  std::string repairText;
-  main_.OnRepairFinished = [&] {
-    ASSERT_NE(main_.ProgressDialog, nullptr);
-    repairText = main_.ProgressDialog->lblscankey.Text();
-    EXPECT_TRUE(guidriver::ClickButton(main_.ProgressDialog->Handle(), "Close"));
-  };
-  ASSERT_TRUE(ChooseMenu(Frame(), "Action", "Repair your registry"));
-  EXPECT_EQ(repairText, "Your selected problems have been successfully repaired.");
+  EXPECT_EQ(RepairFromMenu(), "Your selected problems have been successfully repaired.");
   EXPECT_EQ(main_.RepairThread, nullptr);
 
   // One new backup, listed in index.ini with its date.
@@ -380,13 +387,7 @@ TEST_F(CleanerEndToEnd, AShortcutTheRepairCannotDeleteStaysListedAndIsCounted) {
   const HANDLE open = CreateFileW(found::Widen(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
-  std::string repairText;
-  main_.OnRepairFinished = [&] {
-    ASSERT_NE(main_.ProgressDialog, nullptr);
-    repairText = main_.ProgressDialog->lblscankey.Text();
-    EXPECT_TRUE(guidriver::ClickButton(main_.ProgressDialog->Handle(), "Close"));
-  };
-  ASSERT_TRUE(ChooseMenu(Frame(), "Action", "Repair your registry"));
+  const std::string repairText = RepairFromMenu();
   CloseHandle(open);
 
   EXPECT_EQ(repairText, "1 of the selected problems could not be repaired.");

@@ -40,21 +40,12 @@ status_of() { texts_of_class "$1" msctls_statusbar32 | head -n 1; }
 
 # File > Export ... into $1; the notice names the file.
 export_report() {
-  local file="$1" main save notice
+  local file="$1" main
   rm -f "$file"
   main="$(wait_window Cobaltine)"
   take_keyboard "$main"
   keys F10 Down Return
-  save="$(wait_window 'Save As')"
-  take_keyboard "$save"
-  type_text "$(windows_path "$file")"
-  keys Return
-  notice="$(wait_window Information 30 OK)"
-  grep -qF "The file has been saved to: $(windows_path "$file")" <<<"$notice" || fail "the notice: $notice"
-  take_keyboard "$notice"
-  keys Return
-  wait_gone Information
-  [ -s "$file" ] || fail "File > Export wrote no $file"
+  save_as "$file"
 }
 
 # The report without its dated first line, which must be there.

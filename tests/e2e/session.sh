@@ -156,6 +156,22 @@ shot() {
   import -window root "$e2e_shots/$1.png" >/dev/null 2>&1
 }
 
+# The Save As chooser a command opened: the full name of $1 typed in, then the
+# notice that names the file, answered; the file must be there, not empty.
+save_as() {
+  local file="$1" save notice
+  save="$(wait_window 'Save As')"
+  take_keyboard "$save"
+  type_text "$(windows_path "$file")"
+  keys Return
+  notice="$(wait_window Information 30 OK)"
+  grep -qF "The file has been saved to: $(windows_path "$file")" <<<"$notice" || fail "the notice: $notice"
+  take_keyboard "$notice"
+  keys Return
+  wait_gone Information
+  [ -s "$file" ] || fail "no $file was written"
+}
+
 # A text file the programs wrote (ANSI, CR LF), as lines.
 ansi_lines() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r'; }
 

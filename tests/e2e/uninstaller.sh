@@ -32,22 +32,13 @@ main="$(wait_window 'Uninstall Manager' 60 'Total 10 programs')"
 # File > Export Application List into $1; prints the names it lists, after
 # checking the lines around them.
 export_names() {
-  local file="$1" main save notice count
+  local file="$1" main count
   rm -f "$file"
   main="$(wait_window 'Uninstall Manager')"
   take_keyboard "$main"
   # Alt+F, not F10: Wine's sort box, which may have the keyboard, swallows F10.
   keys alt+f Down Down Return
-  save="$(wait_window 'Save As')"
-  take_keyboard "$save"
-  type_text "$(windows_path "$file")"
-  keys Return
-  notice="$(wait_window Information 30 OK)"
-  grep -qF "The file has been saved to: $(windows_path "$file")" <<<"$notice" || fail "the notice: $notice"
-  take_keyboard "$notice"
-  keys Return
-  wait_gone Information
-  [ -s "$file" ] || fail "File > Export Application List wrote no $file"
+  save_as "$file"
   ansi_lines "$file" >"$file.lines"
   count="$(($(wc -l <"$file.lines") - 6))"
   local rule
