@@ -420,9 +420,21 @@ TEST_F(Autofix, ARowWhoseBackupFailsKeepsItsKey) {
   sandbox_.locale.SetNow(46000.5);
   const std::vector<uninst::AutofixRow> rows = {{"Program A", "C:\\gone\\a.exe", "A", 0},
                                                 {"Program B", "C:\\gone\\b.exe", "B", 1}};
-  EXPECT_EQ(uninst::DeleteInvalidEntries(rows, true), std::vector<std::string>{"B"});
+  std::vector<std::string> failures;
+  EXPECT_EQ(uninst::DeleteInvalidEntries(rows, true, &failures), std::vector<std::string>{"B"});
   EXPECT_TRUE(KeyExists("A")) << "no copy, no deletion";
   EXPECT_FALSE(KeyExists("B"));
+  EXPECT_EQ(failures, std::vector<std::string>{"The entry of Program A could not be backed up."});
+}
+
+TEST_F(Autofix, ARowWhoseKeyStaysIsNamed) {
+  MakeProgram("Locked", "Locked Program", "C:\\gone\\l.exe");
+  registry_.DenyFullAccess(found::kHkeyLocalMachine, uninst::EntryKeyPath("Locked").substr(1));
+  std::vector<std::string> failures;
+  EXPECT_TRUE(uninst::DeleteInvalidEntries({{"Locked Program", "C:\\gone\\l.exe", "Locked", 0}}, false, &failures)
+                  .empty());
+  EXPECT_TRUE(KeyExists("Locked"));
+  EXPECT_EQ(failures, std::vector<std::string>{"The entry of Locked Program could not be removed."});
 }
 
 TEST_F(Autofix, BacksUpAndDeletesTheEntrysOwnKey) {

@@ -61,8 +61,10 @@ TEST_P(AutofixDiskFault, KeepsTheKeyAndTheEarlierBackupWhole) {
   GetParam().install(sandbox_.files);
 
   const std::vector<uninst::AutofixRow> rows = {{"Program A", "C:\\gone\\a.exe", "A", 0}};
-  EXPECT_TRUE(uninst::DeleteInvalidEntries(rows, true).empty());
+  std::vector<std::string> failures;
+  EXPECT_TRUE(uninst::DeleteInvalidEntries(rows, true, &failures).empty());
   EXPECT_TRUE(KeyExists("A")) << "no copy, no deletion";
+  EXPECT_EQ(failures, std::vector<std::string>{"The entry of Program A could not be backed up."});
   EXPECT_EQ(Read(kFolder + "46000.25"), kEarlierBackup);
   const std::vector<uninst::RestoreRow> listed = uninst::ListEntryBackups(kFolder);
   ASSERT_FALSE(listed.empty());

@@ -297,6 +297,21 @@ TEST_F(EntryMaintenance, AutofixCancelledDeletesNothing) {
   EXPECT_TRUE(NewStamps().empty());
 }
 
+// An entry whose copy cannot be made keeps its key, and the user is told.
+TEST_F(EntryMaintenance, AutofixNamesTheEntriesItCouldNotBackUp) {
+  uninst::ProgramList list;
+  auto entry = std::make_unique<uninst::TResultData>();
+  entry->KeyName = "CobaltTestNoSuchKey";
+  entry->ProgramName = "Cobalt Nowhere";
+  entry->UninstallCommand = "C:\\nowhere\\cobalt-gone.exe";
+  list.Append(std::move(entry));
+  Answerer answers({{"TfrmAutofix", "Invalid entries found", Click("Delete")},
+                    {"#32770", uninst::BackupFailedText("Cobalt Nowhere"), Press(IDOK)}});
+  EXPECT_TRUE(uninst::AutofixCommand(main_, list));
+  EXPECT_TRUE(answers.AllAnswered());
+  EXPECT_TRUE(NewStamps().empty());
+}
+
 TEST_F(EntryMaintenance, AutofixWithNothingInvalidSaysSo) {
   uninst::ProgramList list;
   Answerer answers({{"#32770", "All programs installed on your system are OK,no invalid entries found.", Press(IDOK)}});

@@ -152,7 +152,8 @@ std::vector<AutofixRow> InvalidEntries(const ProgramList& list) {
   return rows;
 }
 
-std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& rows, bool backup) {
+std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& rows, bool backup,
+                                              std::vector<std::string>* failures) {
   std::vector<bool> backedUp(rows.size(), true);
   if (backup) {
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -163,8 +164,13 @@ std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& row
   std::vector<std::string> deleted;
   for (size_t i = 0; i < rows.size(); ++i) {
     // A key whose copy was asked for but not written is left alone.
-    if (!backedUp[i]) continue;
-    if (DeleteEntryKey(rows[i].key)) deleted.push_back(rows[i].key.name);
+    if (!backedUp[i]) {
+      if (failures) failures->push_back(BackupFailedText(rows[i].name));
+    } else if (DeleteEntryKey(rows[i].key)) {
+      deleted.push_back(rows[i].key.name);
+    } else if (failures) {
+      failures->push_back(RemoveFailedText(rows[i].name));
+    }
   }
   return deleted;
 }

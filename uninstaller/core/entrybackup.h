@@ -96,7 +96,9 @@ struct AutofixRow {
 std::vector<AutofixRow> InvalidEntries(const ProgramList& list);
 
 // Backs every row up first when `backup` is set, then deletes the keys; a
-// row whose backup was not written keeps its key. The key names deleted.
-std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& rows, bool backup);
+// row whose backup was not written keeps its key. The key names deleted;
+// `failures` gets what to tell the user about each row that stays.
+std::vector<std::string> DeleteInvalidEntries(const std::vector<AutofixRow>& rows, bool backup,
+                                              std::vector<std::string>* failures = nullptr);
 
 }  // namespace uninst

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/backends/win32/wide.h"
+#include "widgets/dialogs.h"
 #include "widgets/metrics.h"
 
 namespace uninst {
@@ -101,8 +102,15 @@ bool TfrmAutofix::Create(widgets::Form* owner, std::vector<AutofixRow> rows) {
 }
 
 void TfrmAutofix::BitBtn1Click() {
-  // Every listed row, whatever is selected; failures show at the refresh.
-  (void)DeleteInvalidEntries(rows_, CheckBox1.Checked());
+  // Every listed row, whatever is selected. The rows that stay are named in
+  // one warning rather than one box each.
+  std::vector<std::string> failures;
+  (void)DeleteInvalidEntries(rows_, CheckBox1.Checked(), &failures);
+  if (!failures.empty()) {
+    std::string text;
+    for (const std::string& line : failures) text += (text.empty() ? "" : "\r\n") + line;
+    widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+  }
   SetModalResult(widgets::ModalResult::Ok);
 }
 
