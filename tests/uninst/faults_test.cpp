@@ -157,6 +157,7 @@ TEST_F(UninstFaults, ListingOfAnUninstallKeyThatChangesMeanwhile) {
        },
        {"a=A", "b=B"}},
   };
+  uninsttest::EachEntryInItsTurn inTurn;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* key : {"a", "b", "c", "d"}) {

@@ -182,6 +182,7 @@ bool Asked(const std::vector<std::string>& folders, const std::string& folder) {
 }
 
 TEST_F(Listing, ADetachedWindowGetsNoFurtherEntryAndNoCompletionAndTheWalkStops) {
+  uninsttest::EachEntryInItsTurn inTurn;
   for (const char* key : {"a", "b", "c", "d"})
     MakeProgram(key, key, std::string("C:\\Program Files\\") + key + "\\u.exe");
   host_.onAdd = [&] {
@@ -196,7 +197,39 @@ TEST_F(Listing, ADetachedWindowGetsNoFurtherEntryAndNoCompletionAndTheWalkStops)
   EXPECT_FALSE(Asked(asked, "C:\\Program Files\\c\\")) << "the next entry is not read";
 }
 
+// The shell looks for icons while the walk reads on; each entry still
+// arrives in walk order with its own icon, and a window that goes gets
+// nothing further however far the walk had read.
+TEST_F(Listing, EntriesReadAheadArriveInOrderWithTheirOwnIcons) {
+  const int count = 12;
+  const auto key = [](int i) { return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  for (int i = 0; i < count; ++i) {
+    const std::string extension = ".e" + std::to_string(i);
+    MakeFile("C:\\Icons\\" + key(i) + extension);
+    sandbox_.shell.SetIconIndex(extension, 100 + i);
+    MakeProgram(key(i), key(i));
+    SetText(key(i), "DisplayIcon", "C:\\Icons\\" + key(i) + extension);
+  }
+  RunListing();
+  ASSERT_EQ(host_.list.Count(), count);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(host_.list.At(i)->KeyName, key(i));
+    EXPECT_EQ(host_.list.At(i)->IconIndex, 100 + i) << key(i);
+  }
+  EXPECT_EQ(host_.done, 1);
+
+  host_.list.Clear();
+  host_.done = 0;
+  host_.onAdd = [&] {
+    if (host_.list.Count() == 2) worker_->Detach();
+  };
+  RunListing();
+  EXPECT_EQ(Keys(), (std::vector<std::string>{key(0), key(1)}));
+  EXPECT_EQ(host_.done, 0);
+}
+
 TEST_F(Listing, ADetachWhileTheFirstHandOverWaitsDeliversNothing) {
+  uninsttest::EachEntryInItsTurn inTurn;
   for (const char* key : {"a", "b", "c"}) MakeProgram(key, key, std::string("C:\\Program Files\\") + key + "\\u.exe");
   RunListingOn(counting_, [&](TFindIcon& worker) {
     ASSERT_TRUE(counting_.AwaitFirstHandOver());

@@ -26,8 +26,17 @@
 #include "xp_machine.h"
 #include "foundation/thread.h"
 #include "uninstaller/core/resultdata.h"
+#include "uninstaller/core/threadfindicon.h"
 
 namespace uninsttest {
+
+// For tests that change keys between hand-overs: the listing reads each entry
+// only when its turn comes, as long as this lives.
+struct EachEntryInItsTurn {
+  EachEntryInItsTurn() : saved(uninst::TFindIcon::ReadAhead.exchange(0)) {}
+  ~EachEntryInItsTurn() { uninst::TFindIcon::ReadAhead = saved; }
+  size_t saved;
+};
 
 // The sandbox's files, with attributes added and sizes replaced per full path.
 class ShapedFiles : public found::FileSystem {

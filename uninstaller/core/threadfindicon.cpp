@@ -1,7 +1,12 @@
 #include "uninstaller/core/threadfindicon.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/functions.h"
@@ -164,7 +169,7 @@ int ModifyModeRule(found::TRegistry& key) {
   return ReadText(key, "ModifyPath").empty() ? 1 : 2;
 }
 
-std::optional<TResultData> ReadEntry(const EntryKey& where) {
+std::optional<TResultData> ReadEntry(const EntryKey& where, std::string* iconFile) {
   const std::string& keyName = where.name;
   found::TRegistry key;
   key.SetRootKey(where.root);
@@ -182,7 +187,11 @@ std::optional<TResultData> ReadEntry(const EntryKey& where) {
   entry.UninstallCommand = command;
   entry.InstallFolder = InstallFolderRule(key);
   const std::string icon = IconRule(key, keyName, entry.InstallFolder);
-  entry.IconIndex = icon.empty() ? -1 : found::SystemIconIndex(icon);
+  if (iconFile) {
+    *iconFile = icon;
+  } else {
+    entry.IconIndex = icon.empty() ? -1 : found::SystemIconIndex(icon);
+  }
   entry.InstalledOn = InstallDateRule(key, entry.InstallFolder);
   entry.HasSupportInfo = HasSupportInfoRule(key, entry.InstallFolder);
   entry.ModifyCommand = ReadText(key, "ModifyPath");
@@ -217,6 +226,78 @@ void TFindIcon::Execute() {
   if (error) std::rethrow_exception(error);
 }
 
+namespace {
+
+// Asks the shell for icons on a thread of its own, in the order asked, while
+// the walk reads the next entries: the shell takes about as long to find an
+// icon as the walk takes to read an entry.
+class IconLookup {
+ public:
+  IconLookup() : thread_([this] { Run(); }) {}
+  ~IconLookup() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  IconLookup(const IconLookup&) = delete;
+  IconLookup& operator=(const IconLookup&) = delete;
+
+  std::future<int> Ask(const std::string& file) {
+    std::promise<int> answer;
+    std::future<int> result = answer.get_future();
+    if (file.empty()) {
+      answer.set_value(-1);
+      return result;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back({file, std::move(answer)});
+    }
+    wake_.notify_one();
+    return result;
+  }
+
+ private:
+  struct Request {
+    std::string file;
+    std::promise<int> answer;
+  };
+
+  void Run() {
+    const std::shared_ptr<void> shellReady = found::CurrentPlatform().shell->PrepareThread();
+    for (;;) {
+      Request request;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;  // the walk has stopped waiting for answers
+        request = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      int index = -1;
+      try {
+        index = found::SystemIconIndex(request.file);
+      } catch (const std::exception&) {
+        // No icon is no reason to lose the entry.
+      }
+      request.answer.set_value(index);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Request> queue_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest exists
+};
+
+}  // namespace
+
+std::atomic<size_t> TFindIcon::ReadAhead{8};
+
 void TFindIcon::Walk() {
   // Every place's key names first, so the progress covers the whole walk.
   std::vector<EntryKey> keys;
@@ -229,21 +310,49 @@ void TFindIcon::Walk() {
     for (std::string& name : names) keys.emplace_back(place.root, place.path, std::move(name));
   }
   const std::shared_ptr<void> shellReady = found::CurrentPlatform().shell->PrepareThread();
-  const size_t count = keys.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (Terminated()) return;
-    std::optional<TResultData> entry = ReadEntry(keys[i]);
-    if (!entry) continue;
-    const int progress = static_cast<int>(std::nearbyint(static_cast<double>(i) * 100 / static_cast<double>(count)));
+  struct Pending {
+    TResultData entry;
+    std::future<int> icon;
+    int progress;
+  };
+  std::deque<Pending> pending;
+  IconLookup icons;
+  // Entries reach the window in walk order, each with its icon.
+  const auto handOver = [&] {
+    Pending& next = pending.front();
+    next.entry.IconIndex = next.icon.get();
     Synchronize([&] {
       if (!host_) return;
       found::Locale& locale = *found::CurrentPlatform().locale;
-      auto record = std::make_unique<TResultData>(std::move(*entry));
+      auto record = std::make_unique<TResultData>(std::move(next.entry));
       record->Expanded = false;
       if (record->InstalledOn != 0) record->InstalledOnText = locale.ShortDate(record->InstalledOn);
       record->IsNew = IsNewEntry(snapshot_, record->KeyName, record->InstalledOn, locale.Now());
-      host_->AddEntry(std::move(record), progress);
+      host_->AddEntry(std::move(record), next.progress);
     });
+    pending.pop_front();
+  };
+  const size_t count = keys.size();
+  const size_t readAhead = ReadAhead;
+  for (size_t i = 0; i < count; ++i) {
+    if (Terminated()) return;
+    std::string iconFile;
+    std::optional<TResultData> entry;
+    try {
+      entry = ReadEntry(keys[i], &iconFile);
+    } catch (const std::exception&) {
+      // The entries read before the error are still listed.
+      while (!pending.empty() && !Terminated()) handOver();
+      throw;
+    }
+    if (!entry) continue;
+    const int progress = static_cast<int>(std::nearbyint(static_cast<double>(i) * 100 / static_cast<double>(count)));
+    pending.push_back({std::move(*entry), icons.Ask(iconFile), progress});
+    if (pending.size() > readAhead) handOver();
+  }
+  while (!pending.empty()) {
+    if (Terminated()) return;
+    handOver();
   }
 }
 

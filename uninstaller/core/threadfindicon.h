@@ -4,6 +4,7 @@
 // the main window sorts and counts.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,10 @@ bool HasSupportInfoRule(found::TRegistry& key, const std::string& installFolder)
 int ModifyModeRule(found::TRegistry& key);
 
 // One entry as the walk builds it (all but IsNew, Id and the texts the GUI
-// thread formats); nullopt for a key that is no program entry.
-std::optional<TResultData> ReadEntry(const EntryKey& where);
+// thread formats); nullopt for a key that is no program entry. Given
+// `iconFile`, the shell's icon lookup is left to the caller: the entry's
+// IconIndex stays -1 and the file to look up (or empty) is put there.
+std::optional<TResultData> ReadEntry(const EntryKey& where, std::string* iconFile = nullptr);
 
 class TFindIcon : public found::TThread {
  public:
@@ -60,6 +63,11 @@ class TFindIcon : public found::TThread {
   ~TFindIcon() override;
   // The window is going: no further hand-over reaches it, the walk stops.
   void Detach();
+
+  // Entries read ahead of the one handed over, so that the shell finds their
+  // icons meanwhile on a thread of its own. 0 reads each entry when its turn
+  // comes (tests that change keys between hand-overs).
+  static std::atomic<size_t> ReadAhead;
 
  protected:
   void Execute() override;
