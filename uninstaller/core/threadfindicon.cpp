@@ -309,7 +309,6 @@ void TFindIcon::Walk() {
     registry.GetKeyNames(names);
     for (std::string& name : names) keys.emplace_back(place.root, place.path, std::move(name));
   }
-  const std::shared_ptr<void> shellReady = found::CurrentPlatform().shell->PrepareThread();
   struct Pending {
     TResultData entry;
     std::future<int> icon;
