@@ -37,6 +37,15 @@ main="$(wait_window Cobaltine 60)"
 # The label above the list and the first panel of the status bar.
 summary_of() { texts_of_class "$1" Static | grep '^Summary of found problems:'; }
 status_of() { texts_of_class "$1" msctls_statusbar32 | head -n 1; }
+# Esc closes the finished progress dialog $1 titled $2; prints the main window.
+close_progress() {
+  {
+    take_keyboard "$1"
+    keys Escape
+    wait_gone "$2"
+  } >&2
+  wait_window Cobaltine
+}
 
 # File > Export ... into $1; the notice names the file.
 export_report() {
@@ -107,10 +116,7 @@ result="$(texts_of_class "$dialog" Static | grep 'problems found' || true)"
   fail "the scan's result: $result"
 [ "$(texts_of_class "$dialog" Static | head -n 1)" = "Scan finished" ] || fail "no Scan finished"
 control_line "$dialog" Repair | grep -q enabled || fail "no Repair button after a scan with problems"
-take_keyboard "$dialog"
-keys Escape
-wait_gone 'Scaning...'
-main="$(wait_window Cobaltine)"
+main="$(close_progress "$dialog" 'Scaning...')"
 [ "$(summary_of "$main")" = "Summary of found problems:  ($total problems found,$total problems selected for repairing)" ] ||
   fail "the summary label after the scan: $(summary_of "$main")"
 [ "$(status_of "$main")" = "$total problems found" ] || fail "the status bar after the scan: $(status_of "$main")"
@@ -213,10 +219,7 @@ shot 6-repair-finished
 [ "$(texts_of_class "$dialog" Static | head -n 1)" = "Repair finished" ] || fail "no Repair finished"
 texts_of_class "$dialog" Static | grep -qx 'Your selected problems have been successfully repaired.' ||
   fail "the repair's result: $(texts_of_class "$dialog" Static | tr '\n' '|')"
-take_keyboard "$dialog"
-keys Escape
-wait_gone 'Repairing...'
-main="$(wait_window Cobaltine)"
+main="$(close_progress "$dialog" 'Repairing...')"
 # The cleared problem stays listed, ticked off.
 [ "$(summary_of "$main")" = "Summary of found problems:  (1 problem found,No problems selected for repairing)" ] ||
   fail "the summary after the repair: $(summary_of "$main")"
