@@ -62,6 +62,9 @@ class RegistryStore {
                                        RegAccess access, bool create) = 0;
   // Deletes the key with all its subkeys; false when anything stays.
   [[nodiscard]] virtual bool DeleteTree(RootHandle root, const std::string& path) = 0;
+  // Whether 32-bit programs see a registry view of their own (64-bit
+  // Windows); its keys are reached at their Wow6432Node paths.
+  virtual bool HasWow32View() const { return false; }
 };
 
 // File times are in 100 ns units since 1601-01-01 UTC, as the platform keeps them.

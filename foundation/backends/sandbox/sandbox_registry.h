@@ -20,6 +20,11 @@ class SandboxRegistry : public RegistryStore {
   std::unique_ptr<RegKey> Open(RootHandle root, const std::string& path, RegAccess access,
                                bool create) override;
   [[nodiscard]] bool DeleteTree(RootHandle root, const std::string& path) override;
+  bool HasWow32View() const override { return wow32View_; }
+
+  // Test control: a machine like 64-bit Windows, whose 32-bit keys lie at
+  // their Wow6432Node paths (the fixture writes them there).
+  void SetWow32View(bool on) { wow32View_ = on; }
 
   // Test controls: a key that refuses full access (it can still be read), or
   // refuses even reading.
@@ -36,6 +41,7 @@ class SandboxRegistry : public RegistryStore {
 
   std::shared_ptr<std::mutex> mutex_;
   std::shared_ptr<Node> roots_[7];
+  bool wow32View_ = false;
 };
 
 }  // namespace found

@@ -132,6 +132,9 @@ std::unique_ptr<RegKey> Win32Registry::Open(RootHandle root, const std::string& 
   return std::make_unique<Win32Key>(key.release());
 }
 
+// Only the native view reaches the 32-bit keys at their Wow6432Node paths.
+bool Win32Registry::HasWow32View() const { return (extraAccess_ & KEY_WOW64_64KEY) != 0; }
+
 // Deletes the subkeys first, as RegDeleteKey removes only a key without any;
 // keeps going past a key it may not delete so that as much as allowed goes.
 bool Win32Registry::DeleteTree(RootHandle root, const std::string& path) {

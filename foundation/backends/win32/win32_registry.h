@@ -16,6 +16,7 @@ class Win32Registry : public RegistryStore {
   std::unique_ptr<RegKey> Open(RootHandle root, const std::string& path, RegAccess access,
                                bool create) override;
   [[nodiscard]] bool DeleteTree(RootHandle root, const std::string& path) override;
+  bool HasWow32View() const override;
 
  private:
   unsigned long extraAccess_;
