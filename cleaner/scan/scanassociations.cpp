@@ -4,6 +4,7 @@
 
 #include "cleaner/scan/regchecks.h"
 #include "cleaner/scan/threadscan.h"
+#include "foundation/regviews.h"
 #include "foundation/text.h"
 
 namespace cleaner {
@@ -26,11 +27,12 @@ std::optional<std::string> ReadDefault(TRegistry& reader, const std::string& key
   return value;
 }
 
-// The class id of a class key must be registered.
+// The class id of a class key must be registered, in either view: ProgIDs
+// are shared by 32-bit and 64-bit programs, their classes are not.
 void CheckClassId(TScan& scan, TRegistry& reader, TRegistry& prober, const std::string& classPath,
                   const std::string& clsidPrefix) {
   const auto value = ReadDefault(reader, classPath + "\\CLSID");
-  if (value && !value->empty() && !prober.KeyExists(clsidPrefix + *value)) {
+  if (value && !value->empty() && !found::KeyExistsInEitherView(prober, clsidPrefix + *value)) {
     scan.AddProblem(kRoot, classPath + "\\CLSID", "", "", kMissingClsid + *value, kKindDeleteKey);
   }
 }
@@ -43,7 +45,7 @@ void CheckHandlers(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
   for (const auto& handler : TScan::SubKeysOf(reader, listPath)) {
     const std::string keyPath = prefix + handler;
     if (IsBracedName(handler)) {
-      if (!prober.KeyExists("\\clsid\\" + handler)) {
+      if (!found::KeyExistsInEitherView(prober, "\\clsid\\" + handler)) {
         scan.AddProblem(kRoot, keyPath, "", "", kMissingClsid + handler, kKindDeleteKey);
       }
       continue;
@@ -56,7 +58,7 @@ void CheckHandlers(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
     if (!value) continue;
     if (value->empty()) {
       scan.AddProblem(kRoot, keyPath, "", "", kIncomplete, kKindDeleteKey);
-    } else if (!prober.KeyExists("\\clsid\\" + *value)) {
+    } else if (!found::KeyExistsInEitherView(prober, "\\clsid\\" + *value)) {
       scan.AddProblem(kRoot, keyPath, "", "", kMissingClsid + *value, kKindDeleteKey);
     }
   }
@@ -105,6 +107,11 @@ void TScan::ScanFileAssociations() {
   prober.SetRootKey(kRoot);
 
   std::vector<std::string> names = SubKeysOf(reader, "\\");
+  // On 64-bit Windows the root's Wow6432Node holds the 32-bit view's own
+  // classes, no class of its name.
+  if (found::HasWow32View()) {
+    std::erase_if(names, [](const std::string& name) { return found::SameText(name, "Wow6432Node"); });
+  }
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return found::CompareText(a, b) < 0; });
 

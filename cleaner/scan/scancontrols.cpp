@@ -5,6 +5,7 @@
 
 #include "cleaner/scan/regchecks.h"
 #include "cleaner/scan/threadscan.h"
+#include "foundation/regviews.h"
 
 namespace cleaner {
 namespace {
@@ -59,8 +60,8 @@ bool ConvertsToInteger(const std::string& text) {
   return true;
 }
 
-void ScanClassId(TScan& scan, TRegistry& reader, const std::string& classId) {
-  const std::string classPath = "\\CLSID\\" + classId;
+// classPath: "\CLSID\{...}", or its 32-bit copy.
+void ScanClassId(TScan& scan, TRegistry& reader, const std::string& classPath) {
   if (reader.OpenKey(classPath + "\\DefaultIcon", false)) {
     // Other values and subkeys of an icon key do not make up for an empty default.
     const auto icon = TScan::ReadText(reader, "");
@@ -91,11 +92,12 @@ void ScanClassId(TScan& scan, TRegistry& reader, const std::string& classId) {
   }
 }
 
-void ScanInterface(TScan& scan, TRegistry& reader, TRegistry& prober, const std::string& interfaceId) {
-  const std::string interfacePath = "\\Interface\\" + interfaceId;
+// interfacePath: "\Interface\{...}", or its 32-bit copy. What it names
+// counts as registered in either view.
+void ScanInterface(TScan& scan, TRegistry& reader, TRegistry& prober, const std::string& interfacePath) {
   if (reader.OpenKey(interfacePath + "\\TypeLib", false)) {
     const auto library = TScan::ReadText(reader, "");
-    if (library && !library->empty() && !prober.KeyExists("\\typelib\\" + *library)) {
+    if (library && !library->empty() && !found::KeyExistsInEitherView(prober, "\\typelib\\" + *library)) {
       scan.AddProblem(kRoot, interfacePath, "", "", "This registry key Points to the missing type library " + *library,
                       kKindDeleteKey);
     }
@@ -105,7 +107,7 @@ void ScanInterface(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
     const std::string proxyPath = interfacePath + "\\" + proxyKey;
     if (!reader.OpenKey(proxyPath, false)) continue;
     const auto classId = TScan::ReadText(reader, "");
-    if (classId && !classId->empty() && !prober.KeyExists("\\CLSID\\" + *classId)) {
+    if (classId && !classId->empty() && !found::KeyExistsInEitherView(prober, "\\CLSID\\" + *classId)) {
       scan.AddProblem(kRoot, proxyPath, "", "", "This registry key points to the missing CLSID " + *classId,
                       kKindDeleteKey);
     }
@@ -154,6 +156,16 @@ void ScanTypeLibrary(TScan& scan, TRegistry& reader, const std::string& libraryI
   }
 }
 
+// The keys below listPath, then those below its 32-bit copy, each as a path
+// from the root.
+std::vector<std::string> KeysInEachView(TRegistry& reader, const std::string& listPath) {
+  std::vector<std::string> paths;
+  for (const auto& list : found::ViewPathsOf(kRoot, listPath)) {
+    for (const auto& name : TScan::SubKeysOf(reader, list)) paths.push_back(list + "\\" + name);
+  }
+  return paths;
+}
+
 }  // namespace
 
 void TScan::ScanCustomControls() {
@@ -163,17 +175,19 @@ void TScan::ScanCustomControls() {
   TRegistry prober;  // only asks whether keys exist
   prober.SetRootKey(kRoot);
 
-  const auto classIds = TScan::SubKeysOf(reader, "\\CLSID");
+  // 64-bit Windows keeps the class ids and interfaces of each view apart;
+  // the type libraries are shared.
+  const auto classIds = KeysInEachView(reader, "\\CLSID");
   for (size_t i = 0; i < classIds.size(); ++i) {
     if (Terminated()) break;
-    ReportProgress(Position(33.0 * (i + 1) / classIds.size()), "CLSID\\" + classIds[i]);
+    ReportProgress(Position(33.0 * (i + 1) / classIds.size()), classIds[i].substr(1));
     ScanClassId(*this, reader, classIds[i]);
   }
 
-  const auto interfaces = TScan::SubKeysOf(reader, "\\Interface");
+  const auto interfaces = KeysInEachView(reader, "\\Interface");
   for (size_t i = 0; i < interfaces.size(); ++i) {
     if (Terminated()) break;
-    ReportProgress(Position(33.0 * (i + 1) / interfaces.size() + 33), "Interface\\" + interfaces[i]);
+    ReportProgress(Position(33.0 * (i + 1) / interfaces.size() + 33), interfaces[i].substr(1));
     ScanInterface(*this, reader, prober, interfaces[i]);
   }
 

@@ -3,6 +3,7 @@
 #include "cleaner/scan/regchecks.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/ioregistry.h"
+#include "foundation/regviews.h"
 #include "foundation/text.h"
 
 namespace cleaner {
@@ -14,6 +15,11 @@ void TScan::WalkKeyValues(TRegistry& registry, std::uint32_t rootKey, double fra
   const std::string upperPath = found::UpperCase(keyPath);
   for (const auto& exclusion : exclusions) {
     if (upperPath.find(found::UpperCase(exclusion)) != std::string::npos) return;
+  }
+  // A key both views of 64-bit Windows share is walked once, in the native view.
+  if (upperPath.find("WOW6432NODE") != std::string::npos && found::HasWow32View() &&
+      found::IsSharedCopy(rootKey, keyPath)) {
+    return;
   }
   if (!registry.OpenKey(keyPath, false)) return;
   std::vector<std::string> names;
@@ -69,11 +75,12 @@ void TScan::ScanFilesAndFolders(std::uint32_t rootKey) {
 }
 
 void TScan::CheckFolderValues(const std::string& keyPath, int part) {
-  CheckValueList(found::kHkeyCurrentUser, keyPath, part, [&](const std::string& name, const auto& text) {
-    if (!text || ValueTargetExists(*text)) return;
-    AddProblem(found::kHkeyCurrentUser, keyPath, name, *text,
-               "The entry " + name + " points to the missing folder " + *text, kKindDeleteValue);
-  });
+  CheckValueList(found::kHkeyCurrentUser, keyPath, part,
+                 [&](const std::string& listPath, const std::string& name, const auto& text) {
+                   if (!text || ValueTargetExists(*text)) return;
+                   AddProblem(found::kHkeyCurrentUser, listPath, name, *text,
+                              "The entry " + name + " points to the missing folder " + *text, kKindDeleteValue);
+                 });
 }
 
 void TScan::ScanRegistryIntegrity() {
@@ -94,7 +101,11 @@ void TScan::FindEmptyVendorKeys(std::uint32_t rootKey, int part) {
       vendors.push_back(name);
       continue;
     }
-    for (const std::string& inner : SubKeysOf(registry, "\\SOFTWARE\\" + name)) vendors.push_back(name + "\\" + inner);
+    for (const std::string& inner : SubKeysOf(registry, "\\SOFTWARE\\" + name)) {
+      // A key both views share is judged once, in the native view.
+      if (found::HasWow32View() && found::IsSharedCopy(rootKey, "\\SOFTWARE\\" + name + "\\" + inner)) continue;
+      vendors.push_back(name + "\\" + inner);
+    }
   }
   const size_t n = vendors.size();
   for (size_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include "cleaner/scan/threadscan.h"
 #include "foundation/functions.h"
 #include "foundation/globals.h"
+#include "foundation/regviews.h"
 #include "foundation/text.h"
 
 namespace cleaner {
@@ -25,23 +26,25 @@ bool TargetExists(const std::string& commandLine) {
 // second from 50 to 100.
 void CheckRunKey(TScan& scan, std::uint32_t rootKey, int part) {
   const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  scan.CheckValueList(rootKey, run, part, [&](const std::string& name, const auto& command) {
+  scan.CheckValueList(rootKey, run, part, [&](const std::string& keyPath, const std::string& name, const auto& command) {
     if (!command || TargetExists(*command)) return;
-    scan.AddProblem(rootKey, run, name, *command, "The entry " + name + " points to the missing program " + *command,
-                    kKindDeleteValue);
+    scan.AddProblem(rootKey, keyPath, name, *command,
+                    "The entry " + name + " points to the missing program " + *command, kKindDeleteValue);
   });
 }
 
 // One list of "Help and Resources": each value names a help file, its data
 // the folder the file is in.
-void CheckHelpList(TScan& scan, const std::string& keyPath, int part) {
-  scan.CheckValueList(found::kHkeyLocalMachine, keyPath, part, [&](const std::string& name, const auto& folder) {
-    if (!folder) return;
-    const std::string file = found::AddBackslash(*folder) + name;
-    if (TargetExists(file)) return;
-    scan.AddProblem(found::kHkeyLocalMachine, keyPath, name, *folder,
-                    "The entry " + name + " points to the missing help file " + file, kKindDeleteValue);
-  });
+void CheckHelpList(TScan& scan, const std::string& listPath, int part) {
+  scan.CheckValueList(found::kHkeyLocalMachine, listPath, part,
+                      [&](const std::string& keyPath, const std::string& name, const auto& folder) {
+                        if (!folder) return;
+                        const std::string file = found::AddBackslash(*folder) + name;
+                        if (TargetExists(file)) return;
+                        scan.AddProblem(found::kHkeyLocalMachine, keyPath, name, *folder,
+                                        "The entry " + name + " points to the missing help file " + file,
+                                        kKindDeleteValue);
+                      });
 }
 
 // One service of "Windows Services"; only a text "ImagePath" is read. The
@@ -75,17 +78,21 @@ void TScan::ScanStartupPrograms() {
 
 void TScan::ScanSharedPrograms() {
   AddHeaderRow(9);
-  const std::string shared = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+  // 64-bit Windows counts the users of 32-bit shared files in a list of its own.
+  const auto lists = found::ViewPathsOf(found::kHkeyLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
+  const double span = 100.0 / static_cast<double>(lists.size());
   TRegistry registry;
   registry.SetRootKey(found::kHkeyLocalMachine);
-  if (registry.OpenKey(shared, false)) {
+  for (size_t view = 0; view < lists.size() && !Terminated(); ++view) {
+    const std::string& shared = lists[view];
+    if (!registry.OpenKey(shared, false)) continue;
     std::vector<std::string> names;
     registry.GetValueNames(names);
     const size_t n = names.size();
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
       const std::string& name = names[i];
-      ReportProgress(Position(100.0 * (i + 1) / n), shared.substr(1) + "\\" + name);
+      ReportProgress(Position(span * (i + 1) / n + span * view), shared.substr(1) + "\\" + name);
       // A count stored any other way than as a number counts as one user.
       const std::int32_t count =
           registry.GetDataType(name) == found::TRegDataType::rdInteger ? registry.ReadInteger(name) : 1;
@@ -138,48 +145,65 @@ void TScan::ScanAddRemovePrograms() {
   OverallPosition = 64;
   Synchronize([this] { ShowSection(); });
 
-  const std::string uninstall = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  // 64-bit Windows keeps the entries of 32-bit installers apart.
+  const auto lists =
+      found::ViewPathsOf(found::kHkeyLocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+  const double span = 100.0 / static_cast<double>(lists.size());
   TRegistry registry;
   registry.SetRootKey(found::kHkeyLocalMachine);
-  const std::vector<std::string> entries = SubKeysOf(registry, uninstall);
-  const size_t n = entries.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (Terminated()) break;
-    const std::string& name = entries[i];
-    ReportProgress(Position(100.0 * (i + 1) / n), uninstall.substr(1) + "\\" + name);
-    const std::string entry = uninstall + "\\" + name;
-    if (!registry.OpenKey(entry, false)) continue;
-    std::vector<std::string> valueNames;
-    registry.GetValueNames(valueNames);
-    std::string joined;
-    for (const auto& valueName : valueNames) joined += valueName + "\n";
-    joined = found::UpperCase(joined);
-    // Matched as substrings: "NoUninstallString" counts too, and then no command is found.
-    if (joined.find("UNINSTALLSTRING") != std::string::npos || joined.find("SYSTEMCOMPONENT") != std::string::npos) {
-      auto command = ReadText(registry, "UninstallString");
-      if (command && command->empty()) command = ReadText(registry, "QuietUninstallString");
-      if (command && !command->empty() && !TargetExists(*command)) {
-        AddProblem(found::kHkeyLocalMachine, entry, "", "",
-                   "The required uninstall program " + *command + " could not be found", kKindDeleteKey);
-      }
-    } else if (!registry.HasSubKeys()) {
-      AddProblem(found::kHkeyLocalMachine, entry, "", "",
-                 "This uninstall entry doesn't contain any data needed by windows to remove the program or component.",
-                 kKindDeleteKey);
+  for (size_t view = 0; view < lists.size() && !Terminated(); ++view) {
+    const std::string& uninstall = lists[view];
+    const std::vector<std::string> entries = SubKeysOf(registry, uninstall);
+    const size_t n = entries.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (Terminated()) break;
+      const std::string& name = entries[i];
+      ReportProgress(Position(span * (i + 1) / n + span * view), uninstall.substr(1) + "\\" + name);
+      const std::string entry = uninstall + "\\" + name;
+      if (!registry.OpenKey(entry, false)) continue;
+      CheckUninstallEntry(registry, entry);
+      registry.CloseKey();
     }
-    registry.CloseKey();
   }
   EndSection();
+}
+
+// One entry of "Add/Remove Programs", its key open in `registry`.
+void TScan::CheckUninstallEntry(TRegistry& registry, const std::string& entry) {
+  std::vector<std::string> valueNames;
+  registry.GetValueNames(valueNames);
+  std::string joined;
+  for (const auto& valueName : valueNames) joined += valueName + "\n";
+  joined = found::UpperCase(joined);
+  // Matched as substrings: "NoUninstallString" counts too, and then no command is found.
+  if (joined.find("UNINSTALLSTRING") != std::string::npos || joined.find("SYSTEMCOMPONENT") != std::string::npos) {
+    auto command = ReadText(registry, "UninstallString");
+    if (command && command->empty()) command = ReadText(registry, "QuietUninstallString");
+    if (command && !command->empty() && !TargetExists(*command)) {
+      AddProblem(found::kHkeyLocalMachine, entry, "", "",
+                 "The required uninstall program " + *command + " could not be found", kKindDeleteKey);
+    }
+  } else if (!registry.HasSubKeys()) {
+    AddProblem(found::kHkeyLocalMachine, entry, "", "",
+               "This uninstall entry doesn't contain any data needed by windows to remove the program or component.",
+               kKindDeleteKey);
+  }
 }
 
 void TScan::ScanWindowsFonts() {
   AddHeaderRow(12);
   const std::string& os = found::GlobalVars.OSVersion;
-  const std::string fonts = os == "xp" || os == "2000" ? "\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\fonts"
-                                                       : "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\fonts";
+  // The Windows NT list is shared by the views of 64-bit Windows, the other is not.
+  const auto lists = found::ViewPathsOf(found::kHkeyLocalMachine,
+                                        os == "xp" || os == "2000"
+                                            ? "\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\fonts"
+                                            : "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\fonts");
+  const double span = 100.0 / static_cast<double>(lists.size());
   TRegistry registry;
   registry.SetRootKey(found::kHkeyLocalMachine);
-  if (registry.OpenKey(fonts, false)) {
+  for (size_t view = 0; view < lists.size() && !Terminated(); ++view) {
+    const std::string& fonts = lists[view];
+    if (!registry.OpenKey(fonts, false)) continue;
     std::vector<std::string> names;
     registry.GetValueNames(names);
     const size_t n = names.size();
@@ -187,7 +211,7 @@ void TScan::ScanWindowsFonts() {
       if (Terminated()) break;
       const std::string& name = names[i];
       const auto file = ReadText(registry, name);
-      ReportProgress(Position(100.0 * (i + 1) / n), fonts.substr(1));
+      ReportProgress(Position(span * (i + 1) / n + span * view), fonts.substr(1));
       if (!file) continue;
       // Font files are mostly listed by bare name, relative to the fonts folder.
       if (TargetExists(*file) || TargetExists(found::GlobalVars.WindowsDir + "\\fonts\\" + *file)) continue;

@@ -1,6 +1,7 @@
 #include "cleaner/scan/threadscan.h"
 
 #include "foundation/existencecache.h"
+#include "foundation/regviews.h"
 
 #include <chrono>
 #include <cmath>
@@ -34,22 +35,27 @@ std::vector<std::string> TScan::SubKeysOf(found::TRegistry& reg, const std::stri
   return names;
 }
 
-void TScan::CheckValueList(
-    std::uint32_t rootKey, const std::string& keyPath, int part,
-    const std::function<void(const std::string& name, const std::optional<std::string>& text)>& judge) {
-  found::TRegistry registry;
-  registry.SetRootKey(rootKey);
-  if (!registry.OpenKey(keyPath, false)) return;
-  std::vector<std::string> names;
-  registry.GetValueNames(names);
-  const size_t n = names.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (Terminated()) break;
-    const auto text = ReadText(registry, names[i]);
-    ReportProgress(Position(50.0 * (i + 1) / n + 50 * part), keyPath.substr(1) + "\\" + names[i]);
-    judge(names[i], text);
+void TScan::CheckValueList(std::uint32_t rootKey, const std::string& keyPath, int part, const ValueJudge& judge) {
+  // On 64-bit Windows a list the views keep apart is read in each; they
+  // share the part's stretch of the section bar.
+  const std::vector<std::string> paths = found::ViewPathsOf(rootKey, keyPath);
+  const double span = 50.0 / static_cast<double>(paths.size());
+  for (size_t view = 0; view < paths.size(); ++view) {
+    const std::string& path = paths[view];
+    found::TRegistry registry;
+    registry.SetRootKey(rootKey);
+    if (!registry.OpenKey(path, false)) continue;
+    std::vector<std::string> names;
+    registry.GetValueNames(names);
+    const size_t n = names.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (Terminated()) break;
+      const auto text = ReadText(registry, names[i]);
+      ReportProgress(Position(span * (i + 1) / n + 50 * part + span * view), path.substr(1) + "\\" + names[i]);
+      judge(path, names[i], text);
+    }
+    registry.CloseKey();
   }
-  registry.CloseKey();
 }
 
 std::atomic<bool> TScan::CacheExistence{true};

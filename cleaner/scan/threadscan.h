@@ -88,11 +88,17 @@ class TScan : public found::TThread {
   void ScanVirtualDevices();
   void ScanShortCuts();
 
+  // What CheckValueList asks of a section for each value: the key it lies in
+  // (the list's own, or its 32-bit copy), its name, and its text (nullopt when
+  // the value holds no text).
+  using ValueJudge = std::function<void(const std::string& keyPath, const std::string& name,
+                                        const std::optional<std::string>& text)>;
   // One of a section's two value lists: for each value of keyPath (while no
   // stop request is set) reads its text, reports the position
   // 50 x (i + 1) / n + 50 x part with the value's key text, then judges it.
-  void CheckValueList(std::uint32_t rootKey, const std::string& keyPath, int part,
-                      const std::function<void(const std::string& name, const std::optional<std::string>& text)>& judge);
+  // A list 64-bit Windows keeps per view is read in both, each taking half
+  // of the part's stretch of the bar.
+  void CheckValueList(std::uint32_t rootKey, const std::string& keyPath, int part, const ValueJudge& judge);
 
   // Walks keyPath and every key below it for text values that name missing
   // files; shared by several scanners.
@@ -123,6 +129,7 @@ class TScan : public found::TThread {
   void NoChecks(int sectionId);
   void CheckFolderValues(const std::string& keyPath, int part);
   void FindEmptyVendorKeys(std::uint32_t rootKey, int part);
+  void CheckUninstallEntry(found::TRegistry& registry, const std::string& entry);
 
   ScanListHost& list_;
   ScanDialogHost* Dialog;
