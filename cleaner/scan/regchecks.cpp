@@ -1,6 +1,10 @@
 #include "cleaner/scan/regchecks.h"
 
+#include <string_view>
+
 #include "foundation/functions.h"
+#include "foundation/globals.h"
+#include "foundation/text.h"
 
 namespace cleaner {
 namespace {
@@ -36,14 +40,27 @@ bool InAnyView(const std::string& text, Check check) {
   return false;
 }
 
+// How much of a path is a standard folder whose name holds a character that
+// otherwise ends a path in a value: 64-bit Windows keeps 32-bit programs in
+// "C:\Program Files (x86)\".
+size_t FolderPrefix(const std::string& path) {
+  for (const std::string* folder : {&found::GlobalVars.CommonFilesDir, &found::GlobalVars.ProgramFilesDir}) {
+    if (folder->find('(') == std::string::npos || path.size() < folder->size()) continue;
+    if (found::SameText(std::string_view(path).substr(0, folder->size()), *folder)) return folder->size();
+  }
+  return 0;
+}
+
 bool ValueTargetExistsExpanded(std::string text) {
   if (text.find("?:\\") != std::string::npos) return true;
   const size_t drive = text.find(":\\");
   if (drive == std::string::npos) return true;
   // From the drive letter (a ":\" at the very start has none before it).
   text = text.substr(drive == 0 ? 0 : drive - 1);
-  for (char c : {'\'', '"', ',', '(', ';', '|'}) text = CutAt(text, c);
-  return found::CommandLineTargetExists(text, Tool::Cleaner);
+  const size_t kept = FolderPrefix(text);
+  std::string rest = text.substr(kept);
+  for (char c : {'\'', '"', ',', '(', ';', '|'}) rest = CutAt(rest, c);
+  return found::CommandLineTargetExists(text.substr(0, kept) + rest, Tool::Cleaner);
 }
 
 bool ComServerExistsExpanded(const std::string& text) {

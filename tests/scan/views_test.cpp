@@ -133,6 +133,33 @@ TEST_F(TwoViews, BrokenEntriesOfBothViewsAreEachListedOnceNativeFirst) {
                                             "\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run|Gone32"}));
 }
 
+// The values of 32-bit programs name their folder below "Program Files
+// (x86)": its "(" does not end the path there, as it does elsewhere.
+TEST_F(TwoViews, PathsIntoThe32BitProgramFilesAreJudgedWhole) {
+  SetEnv("ProgramFiles", "C:\\Program Files (x86)");
+  SetEnv("CommonProgramFiles", "C:\\Program Files (x86)\\Common Files");
+  MakeFolder("C:\\Program Files (x86)\\Common Files");
+  found::InitGlobalVars();
+  found::GlobalVars.OSVersion = "";
+  MakeFile("C:\\Program Files (x86)\\Kept\\kept.exe");
+  const std::string vendor = "\\SOFTWARE\\Wow6432Node\\Northwind32";
+  SetText(kHkeyLocalMachine, vendor, "Gone", "C:\\Program Files (x86)\\Northwind\\Media");
+  SetText(kHkeyLocalMachine, vendor, "Kept", "\"C:\\Program Files (x86)\\Kept\\kept.exe\" (tray)");
+  SetText(kHkeyLocalMachine, vendor, "Cut", "C:\\Program Files (x86)\\Kept\\kept.exe(C:\\Gone\\x)");
+  SetText(kHkeyLocalMachine, vendor, "Elsewhere", "C:\\Tools (old)\\tool.exe");
+  const std::string shared = kWowCv + "\\SharedDLLs";
+  SetValue(kHkeyLocalMachine, shared, "C:\\Program Files (x86)\\Common Files\\Northwind\\core.dll",
+           {found::kRegDword, {1, 0, 0, 0}});
+  RunScan({21, 9});
+  std::vector<std::string> rows;
+  for (const auto& caption : {"HKEY_LOCAL_MACHINE - Files and Folders", "Shared Programs"}) {
+    for (const Row& row : Rows(caption)) rows.push_back(row.valueName);
+  }
+  // "C:\Tools (old)\tool.exe" is judged as "C:\Tools ", which is not there either.
+  EXPECT_EQ(rows, (std::vector<std::string>{"Gone", "Elsewhere",
+                                            "C:\\Program Files (x86)\\Common Files\\Northwind\\core.dll"}));
+}
+
 // A 32-bit machine has no second view: nothing below Wow6432Node is read as one.
 TEST_F(TwoViews, OneViewReadsTheListsOnce) {
   registry_.SetWow32View(false);
