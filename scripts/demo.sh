@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the cleaner and starts it under Wine on a demo registry: a private
-# prefix (build/demo) with the clutter of demo/clutter.reg and a dead and a
+# 64-bit prefix (build/demo) with the clutter of demo/clutter.reg (64-bit
+# programs') and demo/clutter32.reg (32-bit programs'), and a dead and a
 # healthy shortcut. Your own Wine prefix and home folder are not touched.
 #   scripts/demo.sh                with a display: the cleaner, yours to use
 #   scripts/demo.sh                without one: under Xvfb, a scan and an export
@@ -30,18 +31,12 @@ exe="$repo/build/windows/bin/cobaltine.exe"
 tools="$repo/build/windows/tools"
 
 demo="$repo/build/demo"
+# 64-bit Windows, as most users have it: our 32-bit programs see it through
+# WOW64. COBALT_WINE_ARCH=win32 gives a 32-bit Windows instead.
+export COBALT_WINE_ARCH="${COBALT_WINE_ARCH:-win64}"
 scripts/wineprefix.sh copy "$demo"
 export COBALT_WINE_DIR="$demo"
-reg="Z:${repo//\//\\}\\demo\\clutter.reg"
-scripts/wine-run.sh regedit /S "$reg"
-# The files the clutter names: a shortcut whose program was removed, one in
-# the Start menu folder that the saved menu order keeps, and the help file of
-# the installed program.
-scripts/wine-run.sh "$tools/makeshortcut.exe" \
-  '%USERPROFILE%\Desktop\Northwind Reporter.lnk' 'C:\Program Files\Northwind Tools\nwreport.exe' \
-  '%USERPROFILE%\Start Menu\Programs\Northwind Notes\Northwind Notes.lnk' 'C:\windows\notepad.exe'
-mkdir -p "$demo/prefix/drive_c/Program Files/Northwind Notes"
-: >"$demo/prefix/drive_c/Program Files/Northwind Notes/notes.chm"
+scripts/demo-clutter.sh "$tools"
 echo "demo: registry clutter and shortcuts in $demo/prefix"
 # That Wine session ran without a display; the cleaner's starts with its own.
 WINEPREFIX="$demo/prefix" wineserver -w

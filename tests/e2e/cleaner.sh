@@ -18,12 +18,7 @@ backups="$e2e_drive_c/users/$e2e_user/AppData/Roaming/Quorvell/Cobaltine/Backups
 desktop_link="$e2e_drive_c/users/$e2e_user/Desktop/Northwind Reporter.lnk"
 
 step "the demo prefix"
-wine_run regedit /S "$(windows_path "$e2e_repo/demo/clutter.reg")"
-wine_run "$build/tools/makeshortcut.exe" \
-  '%USERPROFILE%\Desktop\Northwind Reporter.lnk' 'C:\Program Files\Northwind Tools\nwreport.exe' \
-  '%USERPROFILE%\Start Menu\Programs\Northwind Notes\Northwind Notes.lnk' 'C:\windows\notepad.exe' >/dev/null
-mkdir -p "$e2e_drive_c/Program Files/Northwind Notes"
-: >"$e2e_drive_c/Program Files/Northwind Notes/notes.chm"
+"$e2e_repo/scripts/demo-clutter.sh" "$build/tools" </dev/null
 [ -f "$desktop_link" ] || fail "no shortcut $desktop_link"
 
 # The expected report: comments out, the prefix's user in.
@@ -135,9 +130,10 @@ IFS=$'\t' read -r _ x y w _ <<<"$list"
 xdotool mousemove $((x + w - 40)) $((y + 12)) click 1
 keys Home Down space
 wait_window Cobaltine 10 "$(summary "$total problems found" $((total - 1)))" >/dev/null
-# Down to the section of HKEY_USERS, two sections further with one problem
-# each: Space clears its two problems, and ticks them again.
-keys Down Down Down Down Down space
+# Down to the section of HKEY_USERS, past the two problems of
+# HKEY_LOCAL_MACHINE and the one of HKEY_CURRENT_USER: Space clears its two
+# problems, and ticks them again.
+keys Down Down Down Down Down Down space
 wait_window Cobaltine 10 "$(summary "$total problems found" $((total - 3)))" >/dev/null
 shot 4-section-cleared
 keys space
@@ -165,6 +161,27 @@ status="$(status_of "$editor")"
   fail "the registry editor's list has not selected Old Projects: $(probe selection 'Registry Editor')"
 click_line "$(probe closebox 'Registry Editor')"
 wait_gone 'Registry Editor'
+probe ended regedit.exe 30 || fail "the registry editor did not end"
+
+# A problem of the 32-bit view: the 64-bit editor opens it below Wow6432Node.
+# Down from the first section to the second problem of Custom Controls, past
+# the sections' problems (each section opens when it is selected).
+main="$(wait_window Cobaltine)"
+IFS=$'\t' read -r _ x y w _ <<<"$(control_line "$main" Problems)"
+xdotool mousemove $((x + w - 40)) $((y + 12)) click 1
+keys Home Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
+click_control "$(wait_window Cobaltine)" 'Open in Regedit'
+key='HKEY_CLASSES_ROOT\Wow6432Node\CLSID\{3B9E4C21-7D2A-4E6F-A1B3-5C8D9E0F1A21}'
+# The jump is done when the editor's status bar names the key.
+for _ in $(seq 60); do
+  status="$(status_of "$(probe wait 'Registry Editor' 0 || true)")"
+  [ "${status#*\\}" = "$key" ] && break
+  sleep 0.5
+done
+shot 5-regedit-32bit
+[ "${status#*\\}" = "$key" ] || fail "the registry editor shows '$status', not $key"
+click_line "$(probe closebox 'Registry Editor')"
+wait_gone 'Registry Editor'
 # The editor notes its last key as it ends; the exports below come after.
 probe ended regedit.exe 30 || fail "the registry editor did not end"
 
@@ -179,6 +196,15 @@ changed_lines() {
       if (index(path, "hkey_classes_root\\") == 1) return "hkey_local_machine\\software\\classes" substr(path, 18)
       return path
     }
+    # The editor exports a key the views share a second time, below
+    # Wow6432Node, through the link kept there: one key, one path.
+    function linked(path,    i, from) {
+      for (i = 1; i <= nlinks; i++) {
+        from = link_from[i]
+        if (path == from || index(path, from "\\") == 1) return link_to[i] substr(path, length(from) + 1)
+      }
+      return path
+    }
     # A value name as regedit writes it: quoted, with \ and " escaped.
     function quoted(name,    out, c, i) {
       out = "\""
@@ -188,7 +214,11 @@ changed_lines() {
       }
       return out "\""
     }
-    BEGIN { n = 0 }
+    BEGIN {
+      n = 0; w = "hkey_local_machine\\software\\wow6432node\\"; m = "hkey_local_machine\\software\\"
+      nlinks = split(w "classes|" w "microsoft\\windows\\currentversion\\app paths|" w "registered applications", link_from, "|")
+      split(m "classes\\wow6432node|" m "microsoft\\windows\\currentversion\\app paths|" m "registered applications", link_to, "|")
+    }
     FNR == NR {
       if ($0 ~ /^#/ || $0 == "") next
       kind[n] = $1; path[n] = compared($2); name[n] = tolower($3 == "" ? "@" : quoted($3)); data[n] = $4; n++
@@ -197,7 +227,7 @@ changed_lines() {
     {
       close_at = index($0, "]")
       key = substr($0, 2, close_at - 2); rest = substr($0, close_at + 2)
-      lower = tolower(key); value = tolower(rest)
+      lower = linked(tolower(key)); value = tolower(rest)
       for (i = 0; i < n; i++) {
         hit = 0
         if (kind[i] == "key") hit = lower == path[i] || index(lower, path[i] "\\") == 1

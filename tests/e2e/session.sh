@@ -6,7 +6,10 @@
 #   e2e_start DIR BUILD   DIR/prefix, DIR/home, DIR/shots; BUILD is the
 #                         Windows build folder with the programs and helpers
 # Everything started here ends when the script exits.
+# The prefix is 64-bit, as most users' Windows is (COBALT_WINE_ARCH=win32
+# runs a script in a 32-bit one).
 set -euo pipefail
+export COBALT_WINE_ARCH="${COBALT_WINE_ARCH:-win64}"
 
 e2e_repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_run="$e2e_repo/scripts/wine-run.sh"
@@ -177,11 +180,12 @@ ansi_lines() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r'; }
 
 # Exports a registry root with Wine's regedit, one line per key ("[key]") and
 # per value ("[key] value"), continuation lines joined, sorted: exports
-# compared as sets of lines.
+# compared as sets of lines. The 64-bit editor exports both views of a
+# 64-bit prefix, the 32-bit one below Wow6432Node.
 export_root() {
   local root="$1" out="$2" raw="$2.raw"
   rm -f "$raw"
-  wine_run regedit /E "$(windows_path "$raw")" "$root" >/dev/null 2>&1 || true
+  wine_run --native regedit /E "$(windows_path "$raw")" "$root" >/dev/null 2>&1 || true
   [ -s "$raw" ] || fail "regedit /E $root wrote nothing"
   iconv -f UTF-16LE -t UTF-8 "$raw" | tr -d '\r' | sed '1s/^\xEF\xBB\xBF//' | awk '
     /^\[/ { key = $0; print key; next }

@@ -15,7 +15,12 @@ build="$e2e_build"
 
 uninstall_key='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
 profile="$e2e_drive_c/users/$e2e_user"
-program_files="$e2e_drive_c/Program Files"
+# The test programs' installers are 32-bit: on 64-bit Windows they install
+# into the Program Files folder of 32-bit programs.
+program_files="$e2e_drive_c/Program Files" setup_win='C:\Program Files'
+if [ "$COBALT_WINE_ARCH" = win64 ]; then
+  program_files="$e2e_drive_c/Program Files (x86)" setup_win='C:\Program Files (x86)'
+fi
 start_menu="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 
 step "the test programs"
@@ -110,7 +115,7 @@ printf '%s\n' "${dates[@]:8:2}" | sort | diff -u <(printf '%s\n' "Cobalt Gone Te
   fail "the list by date ends with others than the undated"
 
 step "8. support information of the selected program"
-find_program Editor '"C:\Program Files\Cobalt Test Editor\uninst.exe"'
+find_program Editor "\"$setup_win\\Cobalt Test Editor\\uninst.exe\""
 main="$(wait_window 'Uninstall Manager')"
 click_control "$main" 'Click here for support information.'
 support="$(wait_window 'Support Info')"
@@ -119,7 +124,7 @@ shot 8-support
 texts_of_class "$support" Static | grep -v '^$' | diff -u - <(printf '%s\n' "Cobalt Test Editor" \
   "Use the following information to get technical support for" "Cobalt Test Editor" \
   "Publisher:" "Cobalt Test Software" "Version:" "2.4.1" "Support Information:" \
-  "http://www.example.com/editor/help" "InstallLocation:" 'C:\Program Files\Cobalt Test Editor') ||
+  "http://www.example.com/editor/help" "InstallLocation:" "$setup_win\\Cobalt Test Editor") ||
   fail "the support window's texts"
 take_keyboard "$support"
 keys Escape
@@ -131,7 +136,7 @@ for link in "$profile/Desktop/Cobalt Test Leftover.lnk" "$start_menu/Cobalt Test
   "$profile/Desktop/Cobalt Test Editor.lnk" "$start_menu/Cobalt Test Viewer/Cobalt Test Viewer.lnk"; do
   [ -f "$link" ] || fail "no shortcut $link"
 done
-find_program Leftover '"C:\Program Files\Cobalt Test Leftover\uninst.exe"'
+find_program Leftover "\"$setup_win\\Cobalt Test Leftover\\uninst.exe\""
 main="$(wait_window 'Uninstall Manager')"
 # The program allows no separate change: one button for both.
 click_control "$main" 'Change/Remove'
@@ -143,7 +148,7 @@ click_control "$done_page" '&Close'
 # It kept the data file: the folder is offered for deletion.
 offer="$(wait_window 'Remove Entry' 60 'Delete All')"
 shot 9-offer
-texts_of_class "$offer" Static | grep -qF 'There are still files left in the installation directory "C:\Program Files\Cobalt Test Leftover\".' ||
+texts_of_class "$offer" Static | grep -qF "There are still files left in the installation directory \"$setup_win\\Cobalt Test Leftover\\\"." ||
   fail "the folder offer: $(texts_of_class "$offer" Static)"
 click_control "$offer" 'Delete All'
 wait_gone 'Remove Entry'

@@ -20,8 +20,9 @@
          presses its button BUTTON (BM_CLICK, as a mouse click does)
      winprobe selection CAPTION
          the window's first tree and first list: "tree" and the path of the
-         selected item; then each row of the list, "list" and its text when
-         it is selected, else "row" and its text
+         selected item (not for a 64-bit program's tree); then each row of
+         the list, "list" and its text when it is selected, else "row" and
+         its text
      winprobe closebox CAPTION
          a description line of the window's close box
    Exits with 0, or with 1 when the time ran out or nothing was found. */
@@ -151,8 +152,32 @@ static HWND FindButton(HWND window, const wchar_t* caption) {
   return search.control;
 }
 
+/* The list item record as a 64-bit process lays it out (the part that
+   LVM_GETITEMTEXT reads), for the lists of a 64-bit program such as the
+   registry editor of a 64-bit Windows. */
+typedef struct {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  UINT padding;
+  ULONGLONG pszText;
+  int cchTextMax;
+  int iImage;
+  ULONGLONG lParam;
+  BYTE rest[40];
+} ListItem64;
+
+/* Whether the process is a 64-bit one while we run under WOW64. */
+static BOOL IsOtherBitness(HANDLE process) {
+  BOOL self = FALSE, other = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &self) && self && IsWow64Process(process, &other) && !other;
+}
+
 /* The text of an item of a tree or list of another process: the item record
-   and its text buffer must lie in that process's memory. */
+   and its text buffer must lie in that process's memory. The trees of a
+   64-bit process are not read: their item handles do not fit ours. */
 static BOOL RemoteItemText(HWND control, BOOL isTree, HTREEITEM item, int index, wchar_t* text, int size) {
   DWORD pid = 0;
   HANDLE process;
@@ -160,12 +185,19 @@ static BOOL RemoteItemText(HWND control, BOOL isTree, HTREEITEM item, int index,
   union {
     TVITEMW tree;
     LVITEMW list;
+    ListItem64 list64;
   } record;
   SIZE_T moved = 0;
-  BOOL ok = FALSE;
+  BOOL ok = FALSE, wide;
   GetWindowThreadProcessId(control, &pid);
-  process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_LIMITED_INFORMATION,
+                        FALSE, pid);
   if (!process) return FALSE;
+  wide = IsOtherBitness(process);
+  if (wide && isTree) {
+    CloseHandle(process);
+    return FALSE;
+  }
   remote = VirtualAllocEx(process, NULL, sizeof record + size * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
   if (remote) {
     LPWSTR buffer = (LPWSTR)(remote + sizeof record);
@@ -176,6 +208,10 @@ static BOOL RemoteItemText(HWND control, BOOL isTree, HTREEITEM item, int index,
       record.tree.hItem = item;
       record.tree.pszText = buffer;
       record.tree.cchTextMax = size;
+    } else if (wide) {
+      record.list64.iItem = index;
+      record.list64.pszText = (ULONGLONG)(ULONG_PTR)buffer;
+      record.list64.cchTextMax = size;
     } else {
       record.list.iItem = index;
       record.list.pszText = buffer;
@@ -206,12 +242,24 @@ static void PrintText(const char* label, const wchar_t* text) {
   if (WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, NULL, NULL) > 0) printf("%s\t%s\n", label, bytes);
 }
 
+static BOOL IsOtherBitnessWindow(HWND window) {
+  DWORD pid = 0;
+  HANDLE process;
+  BOOL other;
+  GetWindowThreadProcessId(window, &pid);
+  process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return FALSE;
+  other = IsOtherBitness(process);
+  CloseHandle(process);
+  return other;
+}
+
 /* The tree's selected item as its path from the top, items joined by "\\";
    the list's rows with their selection. */
 static int PrintSelections(HWND window) {
   HWND tree = FindDescendant(window, WC_TREEVIEWW), list = FindDescendant(window, WC_LISTVIEWW);
   wchar_t text[1024], path[8192] = L"";
-  if (tree) {
+  if (tree && !IsOtherBitnessWindow(tree)) {
     HTREEITEM item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), chain[64];
     int depth = 0, i;
     while (item && depth < 64) {

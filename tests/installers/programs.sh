@@ -11,6 +11,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 run="$here/../../scripts/wine-run.sh"
 dir="${COBALT_WINE_DIR:?COBALT_WINE_DIR is not set}"
 drive_c="$dir/prefix/drive_c"
+# The installers are 32-bit: on 64-bit Windows they install into its Program
+# Files folder for 32-bit programs. The handmade entries name their folders
+# below Program Files as written.
+setup_pf="$drive_c/Program Files"
+[ "$(cat "$dir/arch" 2>/dev/null)" = win64 ] && setup_pf="$drive_c/Program Files (x86)"
 uninstall='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
 
 installed=("Cobalt Test Editor" "Cobalt Test Viewer" "Cobalt Test Leftover")
@@ -65,7 +70,7 @@ install() {
   local desktop
   desktop="$(ls -d "$drive_c"/users/*/Desktop | grep -v '/Public/' | head -n 1)"
   for name in "${installed[@]}"; do
-    for file in "$pf/$name/uninst.exe" "$pf/$name/readme.txt" "$desktop/$name.lnk"; do
+    for file in "$setup_pf/$name/uninst.exe" "$setup_pf/$name/readme.txt" "$desktop/$name.lnk"; do
       if [ ! -f "$file" ]; then
         echo "programs: $file is missing" >&2
         failed=1
@@ -85,8 +90,9 @@ install() {
     printf '%s\n' "$msi_entry" >&2
     failed=1
   fi
-  for file in "$pf/Cobalt Test Editor/editor.exe" "$pf/Cobalt Test Viewer/viewer.exe" "$pf/$msi_name/msireal.exe" \
-              "$pf/Cobalt Test Leftover/leftover.exe" "$pf/Cobalt Test Leftover/data/user.dat"; do
+  for file in "$setup_pf/Cobalt Test Editor/editor.exe" "$setup_pf/Cobalt Test Viewer/viewer.exe" \
+              "$setup_pf/$msi_name/msireal.exe" "$setup_pf/Cobalt Test Leftover/leftover.exe" \
+              "$setup_pf/Cobalt Test Leftover/data/user.dat"; do
     if [ ! -f "$file" ]; then
       echo "programs: $file is missing" >&2
       failed=1
@@ -119,7 +125,10 @@ remove() {
   rm -f "$reg"
 
   local pf="$drive_c/Program Files" name
-  for name in "${installed[@]}" "${handmade_folders[@]}" "Cobalt Gone" "$msi_name"; do
+  for name in "${installed[@]}" "$msi_name"; do
+    rm -rf "${setup_pf:?}/$name"
+  done
+  for name in "${handmade_folders[@]}" "Cobalt Gone"; do
     rm -rf "${pf:?}/$name"
   done
   rm -f "$drive_c/windows/IsUninst.exe"
