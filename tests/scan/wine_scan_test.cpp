@@ -11,6 +11,7 @@
 #include "foundation/ioregistry.h"
 #include "scan_fixture.h"
 #include "wine/shell_helpers.h"
+#include "wine/view_seed.h"
 
 namespace scantest {
 namespace {
@@ -128,6 +129,60 @@ TEST_F(RealScan, BrokenEntriesOfThePrefixAreFound) {
   ASSERT_TRUE(reg.OpenKey(run, false));
   EXPECT_TRUE(reg.DeleteValue("CobaltTool"));
   (void)files.DeleteOneFile(lnk);
+}
+
+// The entries the 64-bit prefix's tests register once as 32-bit and once as
+// 64-bit programs do: on 32-bit Windows there is one view, and each broken
+// entry is found once at the path its program wrote.
+TEST_F(RealScan, EntriesOfEverySectionAreFoundWhereTheirProgramWroteThem) {
+  auto& files = *found::CurrentPlatform().files;
+  const std::string system = found::GlobalVars.SystemDir;
+  const std::string temp = found::GlobalVars.TempDir;
+  struct Cleanup {
+    ~Cleanup() {
+      for (const viewseed::SeedKey& k : viewseed::kSeedKeys) {
+        found::TRegistry reg;
+        reg.SetRootKey(k.root);
+        (void)reg.DeleteKey(k.path);
+      }
+      for (const viewseed::SeedValue& v : viewseed::kSeedValues) {
+        found::TRegistry reg;
+        reg.SetRootKey(v.root);
+        if (reg.OpenKey(v.path, false)) (void)reg.DeleteValue(v.name);
+      }
+      for (const std::string& file : files) (void)found::CurrentPlatform().files->DeleteOneFile(file);
+    }
+    std::vector<std::string> files;
+  } cleanup;
+  for (const char* name : {"cobaltview64.exe", "cobaltview64.dll", "cobaltview32.exe"}) {
+    cleanup.files.push_back(system + name);
+    ASSERT_TRUE(files.WriteFileReplace(system + name, "MZ"));
+  }
+  for (const auto& [text, name] : {std::pair{viewseed::kSeed, "cobaltview-seed.reg"},
+                                   std::pair{viewseed::kTwin, "cobaltview-twin.reg"}}) {
+    cleanup.files.push_back(temp + name);
+    ASSERT_TRUE(files.WriteFileReplace(temp + name, text));
+    ASSERT_EQ(viewseed::RunAndWaitFor(L"\"" + found::Widen(found::GlobalVars.WindowsDir + "regedit.exe") + L"\" /s \"" +
+                                      found::Widen(temp + name) + L"\""),
+              0u);
+  }
+  std::vector<int> ids;
+  for (const auto& section : cleaner::kSections) {
+    if (section.id != 19) ids.push_back(section.id);
+  }
+  Run(ids);
+  ASSERT_EQ(fatal_, "");
+  std::set<viewseed::Finding> found;
+  size_t listed = 0;
+  for (const auto& header : host_.problems.Roots()) {
+    for (const auto& row : header->children) {
+      if (!viewseed::IsSeedRow(row->data)) continue;
+      ++listed;
+      found.insert({header->data.Caption, row->data.RootKey, viewseed::Lower(row->data.KeyPath), row->data.ValueName});
+    }
+  }
+  EXPECT_EQ(found, viewseed::ExpectedFindings(false));
+  EXPECT_EQ(listed, found.size()) << "each listed once";
 }
 
 }  // namespace
