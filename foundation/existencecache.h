@@ -23,6 +23,7 @@ class ExistenceCache : public FileSystem {
   // One question per distinct path answers both.
   PathKind KindOf(const std::string& path) override;
   std::optional<std::string> LongPathName(const std::string& path) override;
+  DriveKind KindOfDrive(char letter) override { return inner_.KindOfDrive(letter); }
 
   bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override {
     return inner_.FindFiles(pattern, out);

@@ -84,6 +84,10 @@ inline constexpr std::uint32_t kAttrArchive = 0x20;
 
 enum class PathKind { Missing, File, Folder };
 
+// What a drive letter names. Only a fixed drive that is there can tell that a
+// file on it is gone.
+enum class DriveKind { Fixed, Removable, Remote, Optical, RamDisk, Missing, Unknown };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -103,6 +107,12 @@ class FileSystem {
   [[nodiscard]] virtual bool CreateFolder(const std::string& path) = 0;
   // Long form of a path; nullopt when the platform cannot tell.
   virtual std::optional<std::string> LongPathName(const std::string& path) = 0;
+  // The kind of the drive "X:". A file system without drive letters has
+  // only fixed drives.
+  virtual DriveKind KindOfDrive(char letter) {
+    (void)letter;
+    return DriveKind::Fixed;
+  }
   [[nodiscard]] virtual bool ReadWholeFile(const std::string& path, std::string& bytes) = 0;
   // Writes a new file beside the target, then replaces the target with it, so a
   // crash never leaves a truncated file in place of a good one.

@@ -1,6 +1,7 @@
 #include "cleaner/scan/threadscan.h"
 
 #include "foundation/existencecache.h"
+#include "foundation/fixeddrives.h"
 #include "foundation/regviews.h"
 
 #include <chrono>
@@ -65,7 +66,11 @@ void TScan::Execute() {
   // The same programs and folders are tested again and again across the
   // sections; within one scan their answers do not change.
   found::ExistenceCache cache(*found::CurrentPlatform().files);
-  const found::ThreadFileSystemScope files(CacheExistence ? &cache : nullptr);
+  // Whether a file on a drive that is away is gone cannot be told: such a
+  // path is not judged, and each drive is asked once per scan.
+  found::FixedDrivesOnly drives(CacheExistence ? static_cast<found::FileSystem&>(cache)
+                                               : *found::CurrentPlatform().files);
+  const found::ThreadFileSystemScope files(&drives);
   // A registry object belongs to the thread that uses it.
   Registry = std::make_unique<found::TRegistry>();
   Synchronize([this] {

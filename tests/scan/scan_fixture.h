@@ -86,7 +86,9 @@ inline std::ostream& operator<<(std::ostream& os, const Row& r) {
 class ScanFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Two fixed drives: a path on D: is judged like one on C:.
     ASSERT_TRUE(sandbox_.files.AddDrive('c'));
+    ASSERT_TRUE(sandbox_.files.AddDrive('d'));
     sandbox_.Install();
     found::CurrentPlatform().registry = &registry_;
     testmachine::SetUpXpMachine(sandbox_);

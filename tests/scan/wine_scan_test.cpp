@@ -131,6 +131,28 @@ TEST_F(RealScan, BrokenEntriesOfThePrefixAreFound) {
   (void)files.DeleteOneFile(lnk);
 }
 
+// The platform tells the kinds of drives: a letter no drive has (as an
+// unplugged stick's) is not judged, the fixed C: is.
+TEST_F(RealScan, ValuesOnADriveThatIsNotThereAreNotJudged) {
+  auto& files = *found::CurrentPlatform().files;
+  ASSERT_EQ(files.KindOfDrive('C'), found::DriveKind::Fixed);
+  ASSERT_EQ(files.KindOfDrive('Q'), found::DriveKind::Missing);
+  const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  found::TRegistry reg;
+  reg.SetRootKey(found::kHkeyCurrentUser);
+  ASSERT_TRUE(reg.OpenKey(run, false));
+  reg.WriteString("CobaltStick", "Q:\\Tools\\sync.exe /tray");
+  reg.WriteString("CobaltGoneTool", "C:\\CobaltGone\\sync.exe /tray");
+  reg.CloseKey();
+  Run({8});
+  EXPECT_EQ(fatal_, "");
+  EXPECT_FALSE(Found("Startup programs", run, "CobaltStick"));
+  EXPECT_TRUE(Found("Startup programs", run, "CobaltGoneTool"));
+  ASSERT_TRUE(reg.OpenKey(run, false));
+  EXPECT_TRUE(reg.DeleteValue("CobaltStick"));
+  EXPECT_TRUE(reg.DeleteValue("CobaltGoneTool"));
+}
+
 // The entries the 64-bit prefix's tests register once as 32-bit and once as
 // 64-bit programs do: on 32-bit Windows there is one view, and each broken
 // entry is found once at the path its program wrote.

@@ -272,6 +272,21 @@ bool SandboxFileSystem::AddDrive(char letter) {
   return !ec;
 }
 
+void SandboxFileSystem::SetDriveKind(char letter, DriveKind kind) {
+  std::lock_guard lock(mutex_);
+  driveKinds_[static_cast<char>(letter | 0x20)] = kind;
+}
+
+DriveKind SandboxFileSystem::KindOfDrive(char letter) {
+  const char lower = static_cast<char>(letter | 0x20);
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto it = driveKinds_.find(lower); it != driveKinds_.end()) return it->second;
+  }
+  std::error_code ec;
+  return fs::is_directory(root_ / std::string(1, lower), ec) ? DriveKind::Fixed : DriveKind::Missing;
+}
+
 std::optional<SandboxFileSystem::Parsed> SandboxFileSystem::Parse(const std::string& path) {
   if (path.size() < 2 || path[1] != ':') return std::nullopt;
   const char letter = path[0];

@@ -43,12 +43,17 @@ class SandboxFileSystem : public FileSystem {
   bool RemoveEmptyFolder(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::optional<std::string> LongPathName(const std::string& path) override;
+  // A drive folder of the root is a fixed drive unless a test says otherwise;
+  // any other letter names no drive.
+  DriveKind KindOfDrive(char letter) override;
   bool ReadWholeFile(const std::string& path, std::string& bytes) override;
   bool WriteFileReplace(const std::string& path, const std::string& bytes) override;
 
   // What tests and the other sandbox parts need beyond the interface.
   const std::filesystem::path& Root() const { return root_; }
   [[nodiscard]] bool AddDrive(char letter);
+  // The kind the drive of that letter reports (a removable or network drive).
+  void SetDriveKind(char letter, DriveKind kind);
   // Host file or folder of an existing Windows path.
   std::optional<std::filesystem::path> HostPath(const std::string& path);
   // The 8.3 form of an existing path, each component as Windows would name it.
@@ -94,9 +99,10 @@ class SandboxFileSystem : public FileSystem {
   DirEntry MakeEntry(const std::filesystem::path& host, const std::string& name, bool isDirectory);
 
   std::filesystem::path root_;
-  std::mutex mutex_;  // guards the two tables below; workers share the sandbox
+  std::mutex mutex_;  // guards the tables below; workers share the sandbox
   std::set<std::filesystem::path> locked_;
   std::map<std::filesystem::path, std::uint64_t> creationTimes_;
+  std::map<char, DriveKind> driveKinds_;  // by lower-case letter
 };
 
 // Windows 100 ns file time of a Unix time.

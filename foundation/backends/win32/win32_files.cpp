@@ -180,4 +180,17 @@ bool Win32FileSystem::WriteFileReplace(const std::string& path, const std::strin
   return false;
 }
 
+DriveKind Win32FileSystem::KindOfDrive(char letter) {
+  const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), L':', L'\\', 0};
+  switch (GetDriveTypeW(root)) {
+    case DRIVE_FIXED: return DriveKind::Fixed;
+    case DRIVE_REMOVABLE: return DriveKind::Removable;
+    case DRIVE_REMOTE: return DriveKind::Remote;
+    case DRIVE_CDROM: return DriveKind::Optical;
+    case DRIVE_RAMDISK: return DriveKind::RamDisk;
+    case DRIVE_NO_ROOT_DIR: return DriveKind::Missing;
+    default: return DriveKind::Unknown;
+  }
+}
+
 }  // namespace found

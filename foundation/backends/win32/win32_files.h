@@ -15,6 +15,7 @@ class Win32FileSystem : public FileSystem {
   bool RemoveEmptyFolder(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::optional<std::string> LongPathName(const std::string& path) override;
+  DriveKind KindOfDrive(char letter) override;
   bool ReadWholeFile(const std::string& path, std::string& bytes) override;
   bool WriteFileReplace(const std::string& path, const std::string& bytes) override;
 };

@@ -1,0 +1,52 @@
+// A file system in front of another for a scan's existence questions: a path
+// on a drive that is not a present fixed drive (a USB stick or a disc that
+// is out, a network drive, a RAM disk, a letter no drive has) or on a network
+// share cannot be found missing while its drive is away, so it counts as
+// there, and nothing is asked of the drive. Each drive's kind is asked once.
+// Everything else goes straight through. One thread only.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/platform.h"
+
+namespace found {
+
+class FixedDrivesOnly : public FileSystem {
+ public:
+  explicit FixedDrivesOnly(FileSystem& inner) : inner_(inner) {}
+
+  // Whether the path lies where its absence can be told: on a present fixed
+  // drive, or relative (as the platform then looks in the current folder).
+  [[nodiscard]] bool CanJudge(const std::string& path);
+
+  bool FileExists(const std::string& path) override { return !CanJudge(path) || inner_.FileExists(path); }
+  bool DirectoryExists(const std::string& path) override { return !CanJudge(path) || inner_.DirectoryExists(path); }
+  PathKind KindOf(const std::string& path) override {
+    return CanJudge(path) ? inner_.KindOf(path) : PathKind::File;
+  }
+  std::optional<std::string> LongPathName(const std::string& path) override {
+    return CanJudge(path) ? inner_.LongPathName(path) : std::nullopt;
+  }
+  DriveKind KindOfDrive(char letter) override;
+
+  bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override {
+    return inner_.FindFiles(pattern, out);
+  }
+  bool DeleteOneFile(const std::string& path) override { return inner_.DeleteOneFile(path); }
+  bool RemoveEmptyFolder(const std::string& path) override { return inner_.RemoveEmptyFolder(path); }
+  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
+  bool ReadWholeFile(const std::string& path, std::string& bytes) override { return inner_.ReadWholeFile(path, bytes); }
+  bool WriteFileReplace(const std::string& path, const std::string& bytes) override {
+    return inner_.WriteFileReplace(path, bytes);
+  }
+
+ private:
+  FileSystem& inner_;
+  std::map<char, DriveKind> drives_;  // by upper-case letter
+};
+
+}  // namespace found
