@@ -64,16 +64,26 @@ bool DrawTree::Create(Window& parent, const Bounds& bounds, std::string_view cap
 void DrawTree::Reload() {
   const int count = source_ ? std::max(source_->RowCount(), 0) : 0;
   tops_.assign(static_cast<std::size_t>(count) + 1, 0);
+  std::vector<AnnouncedRow> states;  // taken on the same pass: the rows are asked once
+  states.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    tops_[static_cast<std::size_t>(i) + 1] = tops_[static_cast<std::size_t>(i)] + std::max(source_->Row(i).height, 1);
+    const DrawTreeRow row = source_->Row(i);
+    tops_[static_cast<std::size_t>(i) + 1] = tops_[static_cast<std::size_t>(i)] + std::max(row.height, 1);
+    states.push_back(StateOf(row));
   }
   UpdateScrollBars();
-  Refresh();
+  Repaint();
+  Announce(std::move(states));
 }
 
 void DrawTree::Refresh() {
   Repaint();
-  Announce();
+  if (!source_) return;
+  const int count = std::min(RowCount(), source_->RowCount());
+  std::vector<AnnouncedRow> states;
+  states.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) states.push_back(StateOf(source_->Row(i)));
+  Announce(std::move(states));
 }
 
 void DrawTree::Repaint() {
@@ -517,15 +527,13 @@ void DrawTree::TakeFocusFromHiddenControls() {
 
 // ---- Accessibility
 
-void DrawTree::Announce() {
+DrawTree::AnnouncedRow DrawTree::StateOf(const DrawTreeRow& row) {
+  return {row.hasCheckBox ? row.check : found::CheckState::Unchecked, row.expanded};
+}
+
+void DrawTree::Announce(std::vector<AnnouncedRow> rows) {
   if (!Handle() || !source_) return;
-  const int count = std::min(RowCount(), source_->RowCount());
-  std::vector<AnnouncedRow> rows;
-  rows.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const DrawTreeRow info = source_->Row(i);
-    rows.push_back({info.hasCheckBox ? info.check : found::CheckState::Unchecked, info.expanded});
-  }
+  const int count = static_cast<int>(rows.size());
   const bool sameRows = rows.size() == announced_.size();
   if (!sameRows) {
     NotifyAccessibleEvent(Handle(), EVENT_OBJECT_REORDER, CHILDID_SELF);

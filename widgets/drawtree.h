@@ -172,9 +172,12 @@ class DrawTree : public Window, private AccessibleHost {
   void ShowContextMenu(POINT screen);
   void CloseThemes();
   void Repaint();
-  // Tells accessibility clients what changed since the last call: rows
-  // added or removed, check and expansion states, the selection.
-  void Announce();
+  // Tells accessibility clients what changed since the last call, given the
+  // rows' states now: rows added or removed, check and expansion states, the
+  // selection and the selected row's name.
+  struct AnnouncedRow;
+  static AnnouncedRow StateOf(const DrawTreeRow& row);
+  void Announce(std::vector<AnnouncedRow> rows);
 
   // AccessibleHost: children 1..n are the rows.
   int AccessibleChildCount() const override;
