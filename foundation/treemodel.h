@@ -45,6 +45,7 @@ class TreeModel {
     if (it == siblings.end()) return;
     count_ -= 1 + Descendants(*node);
     ++version_;
+    ++removals_;
     siblings.erase(it);
     if (parent && !parent->children.empty()) UpdateFromChildren(parent);
   }
@@ -53,6 +54,7 @@ class TreeModel {
     roots_.clear();
     count_ = 0;
     ++version_;
+    ++removals_;
   }
 
   // Sets a node's check and carries it down to every node below and up to
@@ -67,6 +69,9 @@ class TreeModel {
   // Changes with every node added or deleted: views holding node pointers
   // compare it to know when to rebuild.
   std::uint64_t Version() const { return version_; }
+  // Changes with every deletion (and clearing) only: node pointers taken
+  // before stay valid exactly while it is unchanged.
+  std::uint64_t Removals() const { return removals_; }
 
   // Every node, parents before their children, in list order.
   void ForEach(const std::function<void(Node&)>& fn) const {
@@ -99,6 +104,7 @@ class TreeModel {
   std::vector<std::unique_ptr<Node>> roots_;
   size_t count_ = 0;
   std::uint64_t version_ = 0;
+  std::uint64_t removals_ = 0;
 };
 
 }  // namespace found

@@ -1,6 +1,7 @@
 #include "widgets/application.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "foundation/backends/win32/wide.h"
 
@@ -31,7 +32,7 @@ std::string ApplicationTitle() {
   return found::Narrow(name.substr(0, name.rfind(L'.')));
 }
 
-Application::Application() {
+Application::Application() : com_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
   InitControls();
   gApplication = this;
 }
@@ -39,6 +40,7 @@ Application::Application() {
 Application::~Application() {
   dispatcher_.Shutdown();
   if (gApplication == this) gApplication = nullptr;
+  if (com_) CoUninitialize();
 }
 
 Application* Application::Instance() noexcept { return gApplication; }

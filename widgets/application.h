@@ -1,5 +1,6 @@
-// The program: common controls, the GUI dispatcher, title and help file, the
-// main form and the message loop. One per program, made first in WinMain on
+// The program: common controls, COM on the GUI thread (the lists answer
+// accessibility clients through it), the GUI dispatcher, title and help
+// file, the main form and the message loop. One per program, made first in WinMain on
 // the thread that will own every window.
 //   widgets::Application app;
 //   app.SetTitle("Cobaltine");
@@ -59,6 +60,7 @@ class Application {
   void SetOnException(ExceptionHandler handler);
 
  private:
+  bool com_ = false;  // this object joined the thread to COM and leaves it again
   MessageWindowDispatcher dispatcher_;
   std::string title_;
   std::string helpFile_;

@@ -494,6 +494,7 @@ void LinkLabel::Click() {
 }
 
 LRESULT LinkLabel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; accessible_.HandleMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_SETCURSOR:
       SetCursor(LoadCursorW(nullptr, IDC_HAND));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/image/image.h"
+#include "widgets/accessible.h"
 #include "widgets/actions.h"
 #include "widgets/pictures.h"
 #include "widgets/window.h"
@@ -238,7 +239,8 @@ class ListView : public Control {
 };
 
 // Underlined text in the link colour with a hand cursor; a click, Enter or
-// Space runs OnClick. It takes the focus with Tab like a button.
+// Space runs OnClick. It takes the focus with Tab like a button, and is a
+// link to accessibility clients.
 class LinkLabel : public Control {
  public:
   [[nodiscard]] bool Create(Window& parent, const Bounds& bounds, std::string_view caption, int id = 0);
@@ -257,6 +259,7 @@ class LinkLabel : public Control {
   void Click();
   COLORREF color_ = CLR_DEFAULT;
   COLORREF backColor_ = CLR_DEFAULT;
+  PressableAccessible accessible_{*this, ROLE_SYSTEM_LINK, "Jump", [this] { Click(); }};
 };
 
 // A picture with alpha, stretched to the control. The caption is its

@@ -64,14 +64,29 @@ bool DrawTree::Create(Window& parent, const Bounds& bounds, std::string_view cap
 void DrawTree::Reload() {
   const int count = source_ ? std::max(source_->RowCount(), 0) : 0;
   tops_.assign(static_cast<std::size_t>(count) + 1, 0);
+  std::vector<AnnouncedRow> states;  // taken on the same pass: the rows are asked once
+  states.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    tops_[static_cast<std::size_t>(i) + 1] = tops_[static_cast<std::size_t>(i)] + std::max(source_->Row(i).height, 1);
+    const DrawTreeRow row = source_->Row(i);
+    tops_[static_cast<std::size_t>(i) + 1] = tops_[static_cast<std::size_t>(i)] + std::max(row.height, 1);
+    states.push_back(StateOf(row));
   }
   UpdateScrollBars();
-  Refresh();
+  Repaint();
+  Announce(std::move(states));
 }
 
 void DrawTree::Refresh() {
+  Repaint();
+  if (!source_) return;
+  const int count = std::min(RowCount(), source_->RowCount());
+  std::vector<AnnouncedRow> states;
+  states.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) states.push_back(StateOf(source_->Row(i)));
+  Announce(std::move(states));
+}
+
+void DrawTree::Repaint() {
   if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
@@ -89,7 +104,7 @@ int DrawTree::ColumnWidth() const { return std::max(columnWidth_, static_cast<in
 void DrawTree::SetColumnWidth(int width) {
   columnWidth_ = std::max(width, 0);
   UpdateScrollBars();
-  Refresh();
+  Repaint();
 }
 
 RECT DrawTree::RowRect(int row) const {
@@ -177,7 +192,7 @@ void DrawTree::ScrollTo(int x, int y) {
   SetScrollPos(Handle(), SB_HORZ, x, TRUE);
   SetScrollPos(Handle(), SB_VERT, y, TRUE);
   LayoutHeader();
-  Refresh();
+  Repaint();
   if (OnScrolled) OnScrolled();
 }
 
@@ -353,8 +368,7 @@ void DrawTree::OnMouseDown(POINT client, bool doubleClick) {
       Refresh();
       break;
     case DrawTreePart::ExpandButton:
-      source_->ToggleExpanded(hit.row);
-      Reload();
+      ToggleRow(hit.row);
       break;
     case DrawTreePart::Row:
       SelectRow(hit.row);
@@ -398,19 +412,274 @@ bool DrawTree::OnKey(UINT key) {
       return true;
     case VK_LEFT:
     case VK_RIGHT:
-      if (selected >= 0) {
-        const DrawTreeRow info = source_->Row(selected);
-        if (info.hasChildren && info.expanded == (key == VK_LEFT)) {
-          source_->ToggleExpanded(selected);
-          Reload();
-        }
+    case VK_SUBTRACT:
+    case VK_ADD: {
+      // As in the platform's tree: open or close the row, else Left goes to
+      // the parent and Right to the first child; the keypad's - and + only
+      // close and open.
+      if (selected < 0) return true;
+      const DrawTreeRow info = source_->Row(selected);
+      const bool closing = key == VK_LEFT || key == VK_SUBTRACT;
+      if (info.hasChildren && info.expanded == closing) {
+        ToggleRow(selected);
+        return true;
+      }
+      if (key == VK_LEFT && info.depth > 0) {
+        int parent = selected - 1;
+        while (parent > 0 && source_->Row(parent).depth >= info.depth) --parent;
+        SelectRow(parent);
+      } else if (key == VK_RIGHT && info.hasChildren && selected + 1 < count &&
+                 source_->Row(selected + 1).depth > info.depth) {
+        SelectRow(selected + 1);
       }
       return true;
+    }
     default:
       return false;
   }
   if (count > 0) SelectRow(std::clamp(target, 0, count - 1));
   return true;
+}
+
+void DrawTree::ToggleRow(int row) {
+  source_->ToggleExpanded(row);
+  Reload();
+  // Rows came or went, so Reload could not match the row's state by index.
+  if (IsAccessibleRow(row)) NotifyAccessibleEvent(Handle(), EVENT_OBJECT_STATECHANGE, row + 1);
+}
+
+void DrawTree::ShowContextMenu(POINT screen) {
+  int row = source_->SelectedRow();
+  if (screen.x != -1 || screen.y != -1) {
+    POINT client = screen;
+    ScreenToClient(Handle(), &client);
+    row = RowAt(client.y);
+  } else {
+    // From the keyboard: at the selected row's text, as the platform's lists do.
+    POINT client{Scale(4), HeaderHeight() + Scale(4)};
+    if (row >= 0 && row < RowCount()) {
+      const RECT content = ContentRect(row);
+      client = {std::max(content.left, 0L) + Scale(8),
+                std::clamp(content.top + Scale(8), 0L, static_cast<LONG>(ClientSize().cy))};
+    }
+    screen = client;
+    ClientToScreen(Handle(), &screen);
+  }
+  source_->ContextMenu(row, screen);
+}
+
+// ---- Focus order of the floating controls
+
+std::vector<HWND> DrawTree::FloatingTabStops() const {
+  std::vector<std::pair<RECT, HWND>> found;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!(GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) || !IsWindowVisible(child) || !IsWindowEnabled(child)) {
+      continue;
+    }
+    RECT rect{}, overlap{};
+    GetWindowRect(child, &rect);
+    if (IntersectRect(&overlap, &rect, &client)) found.emplace_back(rect, child);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.top != b.first.top ? a.first.top < b.first.top : a.first.left < b.first.left;
+  });
+  std::vector<HWND> stops;
+  for (const auto& entry : found) stops.push_back(entry.second);
+  return stops;
+}
+
+bool DrawTree::MoveFocusOnTab(HWND focus, bool backward) {
+  const std::vector<HWND> stops = FloatingTabStops();
+  if (focus == Handle()) {
+    if (backward || stops.empty()) return false;  // the form's order goes on
+    SetFocus(stops.front());
+    return true;
+  }
+  HWND own = focus;  // the floating control holding the focus
+  while (own && GetParent(own) != Handle()) own = GetParent(own);
+  if (!own) return false;
+  const auto it = std::find(stops.begin(), stops.end(), own);
+  if (backward) {
+    SetFocus(it == stops.end() || it == stops.begin() ? Handle() : *(it - 1));
+    return true;
+  }
+  if (it != stops.end() && it + 1 != stops.end()) {
+    SetFocus(*(it + 1));
+    return true;
+  }
+  // After the last one: the form's next control after the tree.
+  const HWND next = GetNextDlgTabItem(GetAncestor(Handle(), GA_ROOT), Handle(), FALSE);
+  SetFocus(next ? next : Handle());
+  return true;
+}
+
+void DrawTree::TakeFocusFromHiddenControls() {
+  const HWND focus = GetFocus();
+  if (!focus || focus == Handle() || !IsChild(Handle(), focus)) return;
+  HWND own = focus;
+  while (GetParent(own) != Handle()) own = GetParent(own);
+  const std::vector<HWND> stops = FloatingTabStops();
+  if (std::find(stops.begin(), stops.end(), own) == stops.end()) SetFocus(Handle());
+}
+
+// ---- Accessibility
+
+DrawTree::AnnouncedRow DrawTree::StateOf(const DrawTreeRow& row) {
+  return {row.hasCheckBox ? row.check : found::CheckState::Unchecked, row.expanded};
+}
+
+void DrawTree::Announce(std::vector<AnnouncedRow> rows) {
+  if (!Handle() || !source_) return;
+  const int count = static_cast<int>(rows.size());
+  const bool sameRows = rows.size() == announced_.size();
+  if (!sameRows) {
+    NotifyAccessibleEvent(Handle(), EVENT_OBJECT_REORDER, CHILDID_SELF);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      if (!(rows[static_cast<std::size_t>(i)] == announced_[static_cast<std::size_t>(i)])) {
+        NotifyAccessibleEvent(Handle(), EVENT_OBJECT_STATECHANGE, i + 1);
+      }
+    }
+  }
+  announced_ = std::move(rows);
+
+  const int selected = IsAccessibleRow(source_->SelectedRow()) ? source_->SelectedRow() : -1;
+  if (selected != announcedSelection_) {
+    if (selected >= 0) {
+      if (GetFocus() == Handle()) NotifyAccessibleEvent(Handle(), EVENT_OBJECT_FOCUS, selected + 1);
+      NotifyAccessibleEvent(Handle(), EVENT_OBJECT_SELECTION, selected + 1);
+    } else if (sameRows && announcedSelection_ >= 0 && announcedSelection_ < count) {
+      NotifyAccessibleEvent(Handle(), EVENT_OBJECT_SELECTIONREMOVE, announcedSelection_ + 1);
+    }
+    announcedSelection_ = selected;
+    announcedName_ = selected >= 0 ? source_->AccessibleName(selected) : std::string();
+  } else if (selected >= 0) {
+    // A text of the selected row arrived (a size, a count): it is read again.
+    std::string name = source_->AccessibleName(selected);
+    if (name != announcedName_) {
+      announcedName_ = std::move(name);
+      NotifyAccessibleEvent(Handle(), EVENT_OBJECT_NAMECHANGE, selected + 1);
+    }
+  }
+}
+
+bool DrawTree::IsAccessibleRow(int row) const {
+  return source_ && row >= 0 && row < RowCount() && row < source_->RowCount() && source_->HasRow(row);
+}
+
+int DrawTree::AccessibleChildCount() const { return source_ ? std::min(RowCount(), source_->RowCount()) : 0; }
+
+bool DrawTree::DescribeAccessible(int child, AccessibleElement& element) const {
+  const bool outline = options_.role == DrawTreeRole::Outline;
+  if (child == CHILDID_SELF) {
+    element.name = Text();
+    element.role = outline ? ROLE_SYSTEM_OUTLINE : ROLE_SYSTEM_LIST;
+    element.state = WindowAccessibleState(Handle());
+    return true;
+  }
+  const int row = child - 1;
+  if (!IsAccessibleRow(row)) return false;
+  const DrawTreeRow info = source_->Row(row);
+  const bool selected = source_->SelectedRow() == row;
+  element.name = source_->AccessibleName(row);
+  element.role = outline ? ROLE_SYSTEM_OUTLINEITEM : ROLE_SYSTEM_LISTITEM;
+  // The platform's tree items tell their level as their value.
+  if (outline) element.value = std::to_string(info.depth);
+  long state = AcceptsInput(Handle()) ? STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE : STATE_SYSTEM_UNAVAILABLE;
+  if (selected) state |= STATE_SYSTEM_SELECTED;
+  if (selected && GetFocus() == Handle()) state |= STATE_SYSTEM_FOCUSED;
+  const bool box = options_.checkBoxes && info.hasCheckBox;
+  if (box && info.check == found::CheckState::Checked) state |= STATE_SYSTEM_CHECKED;
+  if (box && info.check == found::CheckState::Mixed) state |= STATE_SYSTEM_MIXED;
+  if (info.hasChildren) {
+    state |= info.expanded ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED;
+  } else if (info.expanded) {
+    state |= STATE_SYSTEM_EXPANDED;  // a row opened to show its details
+  }
+  const RECT rect = RowRect(row);
+  if (rect.bottom <= HeaderHeight() || rect.top >= static_cast<LONG>(ClientSize().cy)) state |= STATE_SYSTEM_OFFSCREEN;
+  element.state = state;
+  // Cleared and mixed boxes are ticked, as a click does.
+  if (box) {
+    element.defaultAction = info.check == found::CheckState::Checked ? "Uncheck" : "Check";
+  } else if (info.hasChildren) {
+    element.defaultAction = info.expanded ? "Collapse" : "Expand";
+  } else if (!selected) {
+    element.defaultAction = "Select";
+  }
+  return true;
+}
+
+bool DrawTree::AccessibleChildRect(int child, RECT& client) const {
+  const int row = child - 1;
+  if (!IsAccessibleRow(row)) return false;
+  client = RowRect(row);
+  // The part across the client area: the column may be wider than the list.
+  client.left = std::max(client.left, 0L);
+  client.right = std::min(client.right, static_cast<LONG>(ClientSize().cx));
+  return true;
+}
+
+int DrawTree::AccessibleChildAt(POINT client) const {
+  const int row = RowAt(client.y);
+  return IsAccessibleRow(row) ? row + 1 : CHILDID_SELF;
+}
+
+int DrawTree::AccessibleFocus() const {
+  const int selected = source_ ? source_->SelectedRow() : -1;
+  return IsAccessibleRow(selected) ? selected + 1 : CHILDID_SELF;
+}
+
+int DrawTree::AccessibleSelection() const { return AccessibleFocus(); }
+
+HRESULT DrawTree::DoAccessibleDefaultAction(int child) {
+  AccessibleElement element;
+  if (child == CHILDID_SELF) return DISP_E_MEMBERNOTFOUND;
+  if (!DescribeAccessible(child, element)) return E_INVALIDARG;
+  if (!AcceptsInput(Handle())) return E_FAIL;  // as a click would not reach it
+  const int row = child - 1;
+  const DrawTreeRow info = source_->Row(row);
+  // Quick and modeless, so done before returning, as a click on the row would.
+  if (options_.checkBoxes && info.hasCheckBox) {
+    source_->ClickCheck(row);
+    Refresh();
+  } else if (info.hasChildren) {
+    ToggleRow(row);
+  } else if (!element.defaultAction.empty()) {
+    SelectRow(row);
+  } else {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  return S_OK;
+}
+
+HRESULT DrawTree::SelectAccessible(int child, long flags) {
+  if (flags & ~(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION | SELFLAG_ADDSELECTION | SELFLAG_REMOVESELECTION |
+                SELFLAG_EXTENDSELECTION)) {
+    return E_INVALIDARG;
+  }
+  // One row at a time: nothing to extend, and a row cannot be added and removed.
+  const bool select = flags & (SELFLAG_TAKESELECTION | SELFLAG_ADDSELECTION);
+  if ((flags & SELFLAG_EXTENDSELECTION) || (select && (flags & SELFLAG_REMOVESELECTION))) return E_INVALIDARG;
+  if (child != CHILDID_SELF && !IsAccessibleRow(child - 1)) return E_INVALIDARG;
+  if (!AcceptsInput(Handle())) return E_FAIL;
+  if (child == CHILDID_SELF) {
+    if (flags != SELFLAG_TAKEFOCUS) return E_INVALIDARG;
+    SetFocus(Handle());
+    return S_OK;
+  }
+  const int row = child - 1;
+  if (flags & SELFLAG_TAKEFOCUS) SetFocus(Handle());
+  // The focus follows the selection, so the focused row is the selected one.
+  if (select || (flags & SELFLAG_TAKEFOCUS)) {
+    SelectRow(row);
+  } else if ((flags & SELFLAG_REMOVESELECTION) && source_->SelectedRow() == row) {
+    SelectRow(-1);
+  }
+  return S_OK;
 }
 
 LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -443,7 +712,7 @@ LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZE:
       UpdateScrollBars();
-      Refresh();
+      Repaint();
       return 0;
     case WM_VSCROLL:
       Scroll(SB_VERT, LOWORD(wParam));
@@ -470,18 +739,10 @@ LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(Handle());
       if (const int row = RowAt(GET_Y_LPARAM(lParam)); source_ && row >= 0) SelectRow(row);
       return 0;
-    case WM_CONTEXTMENU: {
+    case WM_CONTEXTMENU:
       if (!source_) break;
-      POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      int row = source_->SelectedRow();
-      if (screen.x != -1 || screen.y != -1) {
-        POINT client = screen;
-        ScreenToClient(Handle(), &client);
-        row = RowAt(client.y);
-      }
-      source_->ContextMenu(row, screen);
+      ShowContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
-    }
     case WM_KEYDOWN:
       if (source_ && OnKey(static_cast<UINT>(wParam))) return 0;
       break;
@@ -498,12 +759,21 @@ LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return code;
     }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      Refresh();  // the selection colour follows the focus
+      Repaint();  // the selection colour follows the focus
+      // The focus is on the selected row, not just the tree.
+      if (source_ && IsAccessibleRow(source_->SelectedRow())) {
+        NotifyAccessibleEvent(Handle(), EVENT_OBJECT_FOCUS, source_->SelectedRow() + 1);
+      }
       return 0;
+    case WM_KILLFOCUS:
+      Repaint();
+      return 0;
+    case WM_GETOBJECT:
+      if (LRESULT result = 0; accessible_.Answer(wParam, lParam, result)) return result;
+      break;
     case WM_THEMECHANGED:
       CloseThemes();
-      Refresh();
+      Repaint();
       return 0;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
@@ -513,7 +783,7 @@ LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (change.pitem && (change.pitem->mask & HDI_WIDTH)) {
           columnWidth_ = change.pitem->cxy;
           UpdateScrollBars();
-          Refresh();
+          Repaint();
           if (OnColumnResized) OnColumnResized(columnWidth_);
         }
         return 0;
@@ -523,6 +793,7 @@ LRESULT DrawTree::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       CloseThemes();
       header_ = nullptr;
+      accessible_.Disconnect();
       break;
     default:
       break;

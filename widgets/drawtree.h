@@ -8,6 +8,9 @@
 // Rows are indices into the visible rows in display order. After rows,
 // heights or expansion change, the owner calls Reload (O(rows)); painting and
 // hit tests then cost O(log rows + visible rows).
+// Accessibility clients see the rows as the children of the tree's client
+// object (child id = row + 1, checked against the rows of the moment), named
+// by the source; focus, selection and check changes are announced to them.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "foundation/treemodel.h"
+#include "widgets/accessible.h"
 #include "widgets/window.h"
 
 namespace widgets {
@@ -32,6 +36,8 @@ struct DrawTreeRow {
   bool hasCheckBox = false;
   found::CheckState check = found::CheckState::Unchecked;
   bool hasChildren = false;
+  // With children: they are shown. Without: the row is open on its details
+  // (only accessibility clients are told).
   bool expanded = false;
   // Bit d: the tree line at depth d continues below this row (its ancestor
   // at depth d, or the row itself at its own depth, has a later sibling).
@@ -48,6 +54,11 @@ class DrawTreeSource {
   virtual void Paint(int row, HDC dc, const RECT& content, bool selected, bool focused) = 0;
   virtual int SelectedRow() const = 0;  // -1 for none
   virtual void SelectRow(int row) = 0;  // -1 clears
+  // False for a row the source can no longer answer for (its record went
+  // before the owner reloaded).
+  virtual bool HasRow(int row) const { return row >= 0 && row < RowCount(); }
+  // What a screen reader says for the row: the texts the row shows.
+  virtual std::string AccessibleName(int /*row*/) const { return {}; }
   virtual void ClickCheck(int /*row*/) {}
   // The tree reloads after it: rows come and go.
   virtual void ToggleExpanded(int /*row*/) {}
@@ -61,6 +72,10 @@ class DrawTreeSource {
 // 12937777), the same whether the list has the focus or not.
 inline constexpr COLORREF kListSelectionColor = RGB(49, 106, 197);
 
+// What the tree is to accessibility clients: an outline of tree items, or a
+// list of list items.
+enum class DrawTreeRole { Outline, List };
+
 struct DrawTreeOptions {
   bool checkBoxes = true;
   bool expandButtons = false;
@@ -73,6 +88,7 @@ struct DrawTreeOptions {
   // The selected row's colour, focused or not; CLR_DEFAULT: the system's
   // highlight (a grey face when the tree has no focus).
   COLORREF selectionColor = CLR_DEFAULT;
+  DrawTreeRole role = DrawTreeRole::Outline;
   int id = 0;
 };
 
@@ -83,7 +99,7 @@ struct DrawTreeHit {
   DrawTreePart part = DrawTreePart::Nowhere;
 };
 
-class DrawTree : public Window {
+class DrawTree : public Window, private AccessibleHost {
  public:
   DrawTree() = default;
   ~DrawTree() override;
@@ -96,7 +112,8 @@ class DrawTree : public Window {
   // Rebuilds the index of row tops from the source, keeps the scroll
   // position inside the new range and repaints.
   void Reload();
-  // Repaints without asking for heights again (checks or texts changed).
+  // Repaints without asking for heights again (checks or texts changed);
+  // accessibility clients hear what changed.
   void Refresh();
 
   int RowCount() const { return static_cast<int>(tops_.size()) - 1; }
@@ -115,6 +132,15 @@ class DrawTree : public Window {
   void EnsureVisible(int row);
   // Selects through the source and brings the row into view.
   void SelectRow(int row);
+
+  // The controls the owner floats over the rows (children of the tree) that
+  // are shown, enabled tab stops inside the client area, in reading order:
+  // Tab goes from the tree to them, and from the last on to the form.
+  std::vector<HWND> FloatingTabStops() const;
+  bool MoveFocusOnTab(HWND focus, bool backward) override;
+  // The tree takes the focus back from a floating control that the owner
+  // parked out of sight, so the keyboard user is never left nowhere.
+  void TakeFocusFromHiddenControls();
 
   int ColumnWidth() const;  // device pixels
   void SetColumnWidth(int width);
@@ -142,7 +168,27 @@ class DrawTree : public Window {
   void LayoutHeader();
   void OnMouseDown(POINT client, bool doubleClick);
   bool OnKey(UINT key);
+  void ToggleRow(int row);
+  void ShowContextMenu(POINT screen);
   void CloseThemes();
+  void Repaint();
+  // Tells accessibility clients what changed since the last call, given the
+  // rows' states now: rows added or removed, check and expansion states, the
+  // selection and the selected row's name.
+  struct AnnouncedRow;
+  static AnnouncedRow StateOf(const DrawTreeRow& row);
+  void Announce(std::vector<AnnouncedRow> rows);
+
+  // AccessibleHost: children 1..n are the rows.
+  int AccessibleChildCount() const override;
+  bool DescribeAccessible(int child, AccessibleElement& element) const override;
+  bool AccessibleChildRect(int child, RECT& client) const override;
+  int AccessibleChildAt(POINT client) const override;
+  int AccessibleFocus() const override;
+  int AccessibleSelection() const override;
+  HRESULT DoAccessibleDefaultAction(int child) override;
+  HRESULT SelectAccessible(int child, long flags) override;
+  bool IsAccessibleRow(int row) const;
 
   DrawTreeSource* source_ = nullptr;
   DrawTreeOptions options_;
@@ -156,6 +202,16 @@ class DrawTree : public Window {
   bool themesOpened_ = false;
   bool updatingBars_ = false;
   bool settingHeader_ = false;
+  AccessibleServer accessible_{*this, *this};
+  // What clients were last told.
+  struct AnnouncedRow {
+    found::CheckState check;
+    bool expanded;
+    bool operator==(const AnnouncedRow&) const = default;
+  };
+  std::vector<AnnouncedRow> announced_;
+  int announcedSelection_ = -1;
+  std::string announcedName_;
 };
 
 // A DrawTreeSource over a found::TreeModel: the visible rows are the nodes
@@ -171,6 +227,7 @@ class TreeModelSource : public DrawTreeSource {
   // After nodes, heights or expansion changed; DrawTree::Reload follows.
   void Rebuild() {
     rows_.clear();
+    removals_ = model_.Removals();
     for (std::size_t i = 0; i < model_.Roots().size(); ++i) {
       Collect(*model_.Roots()[i], 0, i + 1 < model_.Roots().size() ? 1u : 0u);
     }
@@ -183,10 +240,12 @@ class TreeModelSource : public DrawTreeSource {
     if (selectedRow_ < 0 && selected_ && !InModel(selected_)) selected_ = nullptr;
   }
 
+  // Null also while nodes the model deleted may still be listed (until Rebuild).
   Node* NodeAt(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(row)].node : nullptr;
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || model_.Removals() != removals_) return nullptr;
+    return rows_[static_cast<std::size_t>(row)].node;
   }
-  Node* Selected() const { return selectedRow_ >= 0 ? selected_ : nullptr; }
+  Node* Selected() const { return selectedRow_ >= 0 && model_.Removals() == removals_ ? selected_ : nullptr; }
 
   int rowHeight = 18;
   std::function<bool(const Node&)> HasCheckBox;  // unset: every row has one
@@ -197,15 +256,24 @@ class TreeModelSource : public DrawTreeSource {
   std::function<void(Node&)> OnDoubleClick;
   std::function<void(Node*)> OnEnter;
   std::function<void(Node*, POINT)> OnContextMenu;
+  // The row's accessible name; unset: none.
+  std::function<std::string(const Node&)> AccessibleNameOf;
 
   int RowCount() const override { return static_cast<int>(rows_.size()); }
   DrawTreeRow Row(int row) const override {
+    const Node* node = NodeAt(row);
+    if (!node) return {rowHeight};
     const Entry& e = rows_[static_cast<std::size_t>(row)];
-    return {e.node->height > 0 ? e.node->height : rowHeight, e.depth, !HasCheckBox || HasCheckBox(*e.node),
-            e.node->check, !e.node->children.empty(), e.node->expanded, e.continuing};
+    return {node->height > 0 ? node->height : rowHeight, e.depth, !HasCheckBox || HasCheckBox(*node),
+            node->check, !node->children.empty(), node->expanded, e.continuing};
+  }
+  bool HasRow(int row) const override { return NodeAt(row) != nullptr; }
+  std::string AccessibleName(int row) const override {
+    const Node* node = NodeAt(row);
+    return node && AccessibleNameOf ? AccessibleNameOf(*node) : std::string();
   }
   void Paint(int row, HDC dc, const RECT& content, bool selected, bool focused) override {
-    if (OnPaint) OnPaint(*NodeAt(row), dc, content, selected, focused);
+    if (Node* node = NodeAt(row); node && OnPaint) OnPaint(*node, dc, content, selected, focused);
   }
   int SelectedRow() const override { return selectedRow_; }
   void SelectRow(int row) override {
@@ -264,6 +332,7 @@ class TreeModelSource : public DrawTreeSource {
 
   Model& model_;
   std::vector<Entry> rows_;
+  std::uint64_t removals_ = 0;  // the model's removals when rows_ was built
   Node* selected_ = nullptr;
   int selectedRow_ = -1;
 };

@@ -130,6 +130,7 @@ void GroupBarItem::SetHot(bool hot) {
 }
 
 LRESULT GroupBarItem::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; accessible_.HandleMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_SETCURSOR:
       if (Enabled()) {

@@ -3,7 +3,8 @@
 // link-like items or one hosted child window (a tree, say). Groups never
 // collapse. Every item is a real owner-drawn BUTTON child of the bar whose
 // window text is its caption, so screen readers and test drivers find it
-// with FindWindowEx and press it with BM_CLICK.
+// with FindWindowEx and press it with BM_CLICK; to accessibility clients it
+// is a push button that says when it is unavailable.
 //   GroupBar bar;
 //   if (!bar.Create(*this, {.bounds = {0, 60, GroupBar::kDesignWidth, 400}})) return false;
 //   const int tasks = bar.AddGroup("Tasks");
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "foundation/image/image.h"
+#include "widgets/accessible.h"
 #include "widgets/actions.h"
 #include "widgets/controls.h"
 #include "widgets/pictures.h"
@@ -60,6 +62,7 @@ class GroupBarItem : public Control, public ActionClient {
 
   Action* action_ = nullptr;
   UniqueHbitmap picture_;
+  PressableAccessible accessible_{*this, ROLE_SYSTEM_PUSHBUTTON, "Press", [this] { Click(); }};
   bool hot_ = false;
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF hotColor_ = RGB(0, 0, 0);

@@ -64,6 +64,25 @@ void RunIdle() {
   }
 }
 
+// Tab for a control of ours that orders its own children (the windows from
+// the focus up to the form are asked, nearest first), unless the focused
+// control wants Tab itself.
+bool MoveFocusOnTab(HWND root, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
+    return false;
+  }
+  const HWND focus = GetFocus();
+  if (!focus || !IsChild(root, focus)) return false;
+  MSG copy = msg;
+  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy));
+  if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+  const bool backward = GetKeyState(VK_SHIFT) < 0;
+  for (HWND hwnd = focus; hwnd && hwnd != root; hwnd = GetParent(hwnd)) {
+    if (Window* window = Window::FromHandle(hwnd); window && window->MoveFocusOnTab(focus, backward)) return true;
+  }
+  return false;
+}
+
 // Menu accelerators and dialog keys of the form the message is for.
 bool PreTranslate(MSG& msg) {
   if (!msg.hwnd) return false;
@@ -74,6 +93,7 @@ bool PreTranslate(MSG& msg) {
       if (const HACCEL table = menu->Accelerators(); table && TranslateAcceleratorW(root, table, &msg)) return true;
     }
   }
+  if (MoveFocusOnTab(root, msg)) return true;
   return IsDialogMessageW(root, &msg) != FALSE;
 }
 

@@ -57,6 +57,11 @@ class Window {
   // The object behind one of our windows or controls; null for any other.
   static Window* FromHandle(HWND hwnd);
 
+  // Tab or Shift+Tab while `focus` is this window or inside it: true when
+  // this window moved the focus itself (a control with floating controls of
+  // its own puts them into the form's order); false leaves it to the form.
+  virtual bool MoveFocusOnTab(HWND /*focus*/, bool /*backward*/) { return false; }
+
  protected:
   Window() = default;
 

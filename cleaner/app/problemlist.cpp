@@ -26,7 +26,27 @@ std::string SelectedText(int n) {
 // The width of the word before the correction box, blanks included.
 constexpr const char* kCorrectionGap = "Correction:    ";
 
+// The bold line of a section row: its caption with " - Analyzing..." while
+// its section is scanned, then with its count.
+std::string SectionRowText(const TRegData& section) {
+  return section.ProblemCount < 1 ? section.Caption + " - Analyzing..."
+                                  : section.Caption + "  (" + std::to_string(section.ProblemCount) + " problems found)";
+}
+
+// The first line of a problem row: where the problem is.
+std::string ProblemLocationText(const TRegData& problem) {
+  return "Section: " +
+         (problem.Kind == kKindDeleteFile ? problem.KeyPath : found::RootKeyToName(problem.RootKey) + problem.KeyPath);
+}
+
 }  // namespace
+
+std::string RowAccessibleName(const ProblemNode& node) {
+  if (!IsProblemRow(node)) return SectionRowText(node.data);
+  std::string name = ProblemLocationText(node.data);
+  if (!node.data.Reason.empty()) name += ", " + node.data.Reason;
+  return name;
+}
 
 int RoundTenths(int tenths) {
   int whole = tenths / 10;
@@ -98,15 +118,11 @@ RowLayout ProblemList::Layout(const ProblemNode& node, const Rect& content) {
     layout.imageIndex = d.ImageIndex;
     layout.imageLeft = r.left;
     layout.imageTop = r.top + 2;
-    const std::string text = d.ProblemCount < 1
-                                 ? d.Caption + " - Analyzing..."
-                                 : d.Caption + "  (" + std::to_string(d.ProblemCount) + " problems found)";
-    layout.texts.push_back({text, {r.left + 20, r.top, r.right, r.top + unitHeight_}, true, color});
+    layout.texts.push_back({SectionRowText(d), {r.left + 20, r.top, r.right, r.top + unitHeight_}, true, color});
     return layout;
   }
 
-  const std::string location = d.Kind == kKindDeleteFile ? d.KeyPath : found::RootKeyToName(d.RootKey) + d.KeyPath;
-  layout.texts.push_back({"Section: " + location, {r.left, r.top, r.right, r.top + unitHeight_}, false, color});
+  layout.texts.push_back({ProblemLocationText(d), {r.left, r.top, r.right, r.top + unitHeight_}, false, color});
   if (!selected) color = TextColor::Grey;
   const int reasonStep = RoundTenths(9 * unitHeight_);
   layout.texts.push_back({d.Reason, {r.left, r.top + reasonStep, r.right, r.top + 2 * reasonStep}, false, color});

@@ -41,6 +41,10 @@ class FinishDialogHost {
   virtual void ShowFinished(const std::string& text, int problemCount) = 0;
 };
 
+// What a screen reader says for a row: the texts the row shows (a section's
+// bold line; a problem's location and reason, joined by ", ").
+std::string RowAccessibleName(const ProblemNode& node);
+
 // Round(tenths / 10) to the nearest integer, halves to even; exact where
 // 1.7 or 0.9 in floating point would not be.
 int RoundTenths(int tenths);

@@ -153,6 +153,43 @@ TEST_F(ListTest, ProblemRowDrawsLocationReasonAndCorrectionWhenSelected) {
   }
 }
 
+// A screen reader hears what the row shows: the section's line, or the
+// problem's location and reason, whatever the kind and the selection.
+TEST_F(ListTest, AccessibleNameIsTheTextTheRowShows) {
+  ProblemNode* section = AddSection("ShortCuts");
+  ProblemNode* key = AddProblem(section, kKindDeleteKey, "\\Software\\Gone");
+  ProblemNode* value = AddProblem(section, kKindDeleteValue, "\\Software\\Run", "Starter");
+  ProblemNode* file = AddProblem(section, kKindDeleteFile, "C:\\Links\\Old.lnk");
+  ProblemNode* bare = AddProblem(section, kKindDeleteKey, "\\Software\\NoReason");
+  bare->data.Reason.clear();
+  const struct {
+    const char* name;
+    ProblemNode* row;
+    std::string expected;
+  } cases[] = {
+      {"section", section, "ShortCuts  (4 problems found)"},
+      {"key", key, "Section: HKEY_LOCAL_MACHINE\\Software\\Gone, Reason for \\Software\\Gone"},
+      {"value", value, "Section: HKEY_LOCAL_MACHINE\\Software\\Run, Reason for \\Software\\Run"},
+      {"shortcut", file, "Section: C:\\Links\\Old.lnk, Reason for C:\\Links\\Old.lnk"},
+      {"no reason: the location alone", bare, "Section: HKEY_LOCAL_MACHINE\\Software\\NoReason"},
+  };
+  const int u = list_.UnitHeight();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (ProblemNode* selected : {section, c.row}) {
+      list_.Select(selected);
+      EXPECT_EQ(cleaner::RowAccessibleName(*c.row), c.expected);
+      // The same texts the row draws, not a second wording of them.
+      const RowLayout layout = list_.Layout(*c.row, {30, 0, 330, 3 * u});
+      std::string shown = layout.texts[0].text;
+      if (c.row != section && !layout.texts[1].text.empty()) shown += ", " + layout.texts[1].text;
+      EXPECT_EQ(cleaner::RowAccessibleName(*c.row), shown);
+    }
+  }
+  section->data.ProblemCount = 0;
+  EXPECT_EQ(cleaner::RowAccessibleName(*section), "ShortCuts - Analyzing...") << "while the section is scanned";
+}
+
 TEST(ProblemRowLayout, ReasonLineStartsAtNinetenthsOfAUnitHalvesToEven) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 
 #include "foundation/backends/sandbox/sandbox_system.h"
 #include "regmain_fixture.h"
+#include "widgets/msaa_client.h"
 
 namespace {
 
@@ -168,6 +169,138 @@ TEST_F(RegMainScan, ANewScanReplacesTheRowsOfTheLastOne) {
   ASSERT_EQ(main_.List().Tree().Roots().size(), 1u) << "the old section row is not kept beside the new one";
   EXPECT_EQ(main_.List().ExpandedRow(), nullptr);
   EXPECT_EQ(main_.vTree1.RowCount(), static_cast<int>(main_.List().VisibleRows().size()));
+}
+
+// A screen reader reads the scanned list through the platform's
+// accessibility interface: the rows with their texts and boxes; the default
+// action on a problem clears it and the summary follows; every move of the
+// selection is heard.
+TEST_F(RegMainScan, AccessibilityClientsReadTheRowsAndClearAProblemByItsDefaultAction) {
+  ScanStartupPrograms();
+  cleaner::ProblemNode* problem = Planted();
+  ASSERT_NE(problem, nullptr);
+  const int found = static_cast<int>(problem->parent->children.size());
+  msaatest::AccessibleClient client(main_.vTree1.Handle());
+  ASSERT_EQ(client.Result(), S_OK);
+  EXPECT_EQ(client.Name(CHILDID_SELF), "Problems");
+  EXPECT_EQ(client.Role(CHILDID_SELF), ROLE_SYSTEM_OUTLINE);
+  ASSERT_EQ(client.ChildCount(), 1) << "one section, closed";
+  EXPECT_EQ(client.Name(1), "Startup programs  (" + std::to_string(found) + " problems found)");
+  EXPECT_EQ(client.State(1) & (STATE_SYSTEM_CHECKED | STATE_SYSTEM_COLLAPSED),
+            STATE_SYSTEM_CHECKED | STATE_SYSTEM_COLLAPSED);
+
+  msaatest::EventRecorder events(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS);
+  ASSERT_TRUE(events.Hooked());
+  // Selecting the section opens it, as a click does.
+  ASSERT_EQ(client.Select(1, SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION), S_OK);
+  EXPECT_TRUE(events.Heard(EVENT_OBJECT_FOCUS, main_.vTree1.Handle(), 1));
+  ASSERT_EQ(client.ChildCount(), 1 + found);
+  EXPECT_NE(client.State(1) & STATE_SYSTEM_EXPANDED, 0);
+  const int child = RowOf(problem) + 1;
+  ASSERT_GT(child, 1);
+  EXPECT_EQ(client.Name(child),
+            "Section: HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run, " + problem->data.Reason);
+  EXPECT_NE(problem->data.Reason, "");
+  EXPECT_EQ(client.Role(child), ROLE_SYSTEM_OUTLINEITEM);
+  EXPECT_EQ(client.Value(child), "1");
+  EXPECT_NE(client.State(child) & STATE_SYSTEM_CHECKED, 0);
+  EXPECT_EQ(client.DefaultAction(child), "Uncheck");
+
+  // The arrow keys move the selection; the screen reader hears each row.
+  for (int row = 2; row <= child; ++row) {
+    SendMessageW(main_.vTree1.Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_TRUE(events.Heard(EVENT_OBJECT_FOCUS, main_.vTree1.Handle(), row)) << row;
+  }
+  EXPECT_EQ(main_.List().Selected(), problem);
+
+  ASSERT_EQ(client.DoDefaultAction(child), S_OK);
+  EXPECT_EQ(problem->check, CheckState::Unchecked);
+  EXPECT_EQ(client.State(child) & STATE_SYSTEM_CHECKED, 0);
+  EXPECT_EQ(client.DefaultAction(child), "Check");
+  EXPECT_EQ(client.State(1) & (STATE_SYSTEM_CHECKED | STATE_SYSTEM_MIXED),
+            found == 1 ? 0 : STATE_SYSTEM_MIXED);
+  const std::string selectedText = found - 1 == 0   ? "No problems selected for repairing"
+                                   : found - 1 == 1 ? "1 problem selected for repairing"
+                                                    : std::to_string(found - 1) + " problems selected for repairing";
+  EXPECT_EQ(main_.StatusBar1.PanelText(1), selectedText);
+  EXPECT_NE(main_.Label6.Text().find(selectedText), std::string::npos);
+  EXPECT_EQ(main_.cbofix.Text(), "Leave this entry without change");
+}
+
+// The keyboard reaches everything on the list: Tab goes on to the selected
+// problem's correction box and button and back, Enter opens the problem.
+TEST_F(RegMainScan, TabReachesTheCorrectionBoxAndButtonAndEnterOpensTheProblem) {
+  ScanStartupPrograms();
+  cleaner::ProblemNode* problem = Planted();
+  ASSERT_NE(problem, nullptr);
+  main_.vTree1.Focus();
+  main_.SelectRow(problem->parent);
+  main_.SelectRow(problem);
+  ASSERT_EQ(main_.List().Selected(), problem);
+  const auto press = [](UINT key) {
+    PostMessageW(GetFocus(), WM_KEYDOWN, key, 0);
+    widgets::ProcessMessages();
+  };
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), main_.cbofix.Handle());
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), main_.btnRegedit.Handle());
+  press(VK_TAB);
+  EXPECT_FALSE(GetFocus() == main_.vTree1.Handle() || IsChild(main_.vTree1.Handle(), GetFocus()))
+      << "on past the list";
+
+  // On a section row there is nothing to Tab to: the box and button are parked.
+  main_.vTree1.Focus();
+  main_.SelectRow(problem->parent);
+  press(VK_TAB);
+  EXPECT_NE(GetFocus(), main_.cbofix.Handle());
+
+  // Enter on a section row closes and opens it.
+  main_.vTree1.Focus();
+  ASSERT_TRUE(problem->parent->expanded);
+  press(VK_RETURN);
+  EXPECT_FALSE(problem->parent->expanded);
+  press(VK_RETURN);
+  EXPECT_TRUE(problem->parent->expanded);
+
+  // Enter on a problem opens it as its button does; a shortcut's properties
+  // show without starting another program here.
+  problem->data.Kind = cleaner::kKindDeleteFile;
+  problem->data.KeyPath = "C:\\Links\\Gone.lnk";
+  main_.SelectRow(problem);
+  found::SandboxPlatform recorder;
+  found::CurrentPlatform().shell = &recorder.shell;
+  press(VK_RETURN);
+  found::CurrentPlatform().shell = &platform_.shell;
+  EXPECT_EQ(recorder.shell.propertiesShown(), (std::vector<std::string>{"C:\\Links\\Gone.lnk"}));
+}
+
+// The task pane's items are push buttons to a screen reader: named by their
+// captions, unavailable while their action is, and pressed by their default
+// action.
+TEST_F(RegMain, TaskPaneItemsArePushButtonsThatSayWhenTheyAreUnavailable) {
+  widgets::Action::UpdateAll();
+  const HWND repair = FindWindowExW(main_.RzGroupBar1.Handle(), nullptr, L"Button", L"Repair your registry");
+  const HWND tool = FindWindowExW(main_.RzGroupBar1.Handle(), nullptr, L"Button", L"Uninstall Manager");
+  ASSERT_NE(repair, nullptr);
+  ASSERT_NE(tool, nullptr);
+  msaatest::AccessibleClient repairItem(repair);
+  ASSERT_EQ(repairItem.Result(), S_OK);
+  EXPECT_EQ(repairItem.Name(CHILDID_SELF), "Repair your registry");
+  EXPECT_EQ(repairItem.Role(CHILDID_SELF), ROLE_SYSTEM_PUSHBUTTON);
+  EXPECT_NE(repairItem.State(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE, 0) << "nothing to repair yet";
+  EXPECT_EQ(repairItem.DoDefaultAction(CHILDID_SELF), E_FAIL);
+
+  msaatest::AccessibleClient toolItem(tool);
+  ASSERT_EQ(toolItem.Result(), S_OK);
+  EXPECT_EQ(toolItem.State(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE, 0);
+  EXPECT_EQ(toolItem.DefaultAction(CHILDID_SELF), "Press");
+  found::SandboxPlatform recorder;
+  found::CurrentPlatform().shell = &recorder.shell;
+  EXPECT_EQ(toolItem.DoDefaultAction(CHILDID_SELF), S_OK);
+  widgets::ProcessMessages();
+  found::CurrentPlatform().shell = &platform_.shell;
+  EXPECT_EQ(recorder.shell.opened(), (std::vector<std::string>{cleaner::ProgramFolder() + "uninstaller.exe"}));
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include "foundation/textfile.h"
 #include "installers/test_programs.h"
 #include "uninstaller/win32/find.h"
+#include "uninstaller/core/programrow.h"
 #include "uninstaller/win32/main.h"
 #include "widgets/application.h"
+#include "widgets/msaa_client.h"
 
 namespace {
 
@@ -327,6 +329,110 @@ TEST_F(UninstallerWindow, ExportedListHoldsEveryNameInListOrder) {
   EXPECT_EQ(lines[4 + n], std::string(70, '-'));
   EXPECT_EQ(lines.back(), total);
   DeleteFileW(found::Widen(path + ".txt").c_str());
+}
+
+// A screen reader reads the program list through the platform's
+// accessibility interface: one list item per program, named by what its row
+// shows; the default action opens a row; every move of the selection is
+// heard, and a size that arrives for the open row is read again.
+TEST_F(UninstallerWindow, AccessibilityClientsReadEveryProgramAndOpenOneByItsDefaultAction) {
+  msaatest::AccessibleClient client(main_.vTree1.Handle());
+  ASSERT_EQ(client.Result(), S_OK);
+  EXPECT_EQ(client.Name(CHILDID_SELF), "Programs");
+  EXPECT_EQ(client.Role(CHILDID_SELF), ROLE_SYSTEM_LIST);
+  const int count = main_.Programs().Count();
+  ASSERT_EQ(client.ChildCount(), count);
+  for (int i = 0; i < count; ++i) {
+    const TResultData& entry = *main_.Programs().At(i);
+    SCOPED_TRACE(entry.KeyName);
+    EXPECT_EQ(client.Name(i + 1), uninst::RowAccessibleName(entry));
+    EXPECT_EQ(client.Name(i + 1).rfind(entry.ProgramName, 0), 0u) << "the name comes first";
+    EXPECT_EQ(client.Role(i + 1), ROLE_SYSTEM_LISTITEM);
+    EXPECT_EQ(client.State(i + 1) & (STATE_SYSTEM_SELECTED | STATE_SYSTEM_EXPANDED | STATE_SYSTEM_CHECKED), 0);
+    EXPECT_EQ(client.DefaultAction(i + 1), "Select");
+  }
+  const int editor = PositionOf(tp::editor::kKeyName);
+  ASSERT_GE(editor, 0);
+  const TResultData& entry = *Entry(tp::editor::kKeyName);
+  ASSERT_NE(entry.InstalledOnText, "");
+  EXPECT_NE(client.Name(editor + 1).find(entry.ProgramName), std::string::npos);
+  EXPECT_NE(client.Name(editor + 1).find(", Installed On: " + entry.InstalledOnText), std::string::npos);
+
+  msaatest::EventRecorder events(EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE);
+  ASSERT_TRUE(events.Hooked());
+  main_.vTree1.Focus();
+  ASSERT_EQ(client.DoDefaultAction(editor + 1), S_OK);
+  EXPECT_EQ(main_.SelectedRow(), editor);
+  EXPECT_TRUE(main_.Programs().At(editor)->Expanded);
+  EXPECT_EQ(client.State(editor + 1) & (STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_EXPANDED),
+            STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_EXPANDED);
+  EXPECT_TRUE(events.Heard(EVENT_OBJECT_FOCUS, main_.vTree1.Handle(), editor + 1));
+  EXPECT_TRUE(events.Heard(EVENT_OBJECT_SELECTION, main_.vTree1.Handle(), editor + 1));
+  ASSERT_TRUE(events.Heard(EVENT_OBJECT_NAMECHANGE, main_.vTree1.Handle(), editor + 1, 10000)) << "its size came";
+  EXPECT_NE(client.Name(editor + 1).find(", Size: 2.0MB"), std::string::npos) << client.Name(editor + 1);
+
+  const int next = editor + 1 < count ? editor + 1 : editor - 1;
+  SendMessageW(main_.vTree1.Handle(), WM_KEYDOWN, next > editor ? VK_DOWN : VK_UP, 0);
+  EXPECT_EQ(main_.SelectedRow(), next);
+  EXPECT_TRUE(events.Heard(EVENT_OBJECT_FOCUS, main_.vTree1.Handle(), next + 1));
+  EXPECT_EQ(client.State(editor + 1) & (STATE_SYSTEM_SELECTED | STATE_SYSTEM_EXPANDED), 0) << "closed again";
+}
+
+// Tab goes from the list to the open row's support link and buttons in the
+// order they read, and Shift+Tab back.
+TEST_F(UninstallerWindow, TabReachesTheOpenRowsLinkAndButtonsInReadingOrder) {
+  const auto press = [](UINT key) {
+    PostMessageW(GetFocus(), WM_KEYDOWN, key, 0);
+    widgets::ProcessMessages();
+  };
+  const auto shift = [](bool down) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  };
+  // One program of each kind of row: Remove only, Change and Remove, Change/Remove.
+  for (const char* keyName : {tp::editor::kKeyName, tp::viewer::kKeyName, tp::gone::kKeyName}) {
+    SCOPED_TRACE(keyName);
+    Select(keyName);
+    const TResultData& entry = *Entry(keyName);
+    std::vector<HWND> stops;
+    if (entry.HasSupportInfo) stops.push_back(main_.RzURLLabel1.Handle());
+    if (entry.ModifyMode == 2) stops.push_back(main_.btnChange.Handle());  // left of Remove
+    stops.push_back(main_.btnUninstall.Handle());
+    main_.vTree1.Focus();
+    for (HWND stop : stops) {
+      press(VK_TAB);
+      EXPECT_EQ(GetFocus(), stop) << guidriver::TextOf(GetFocus());
+    }
+    press(VK_TAB);
+    EXPECT_FALSE(GetFocus() == main_.vTree1.Handle() || IsChild(main_.vTree1.Handle(), GetFocus()))
+        << "on past the list";
+    SetFocus(stops.back());
+    shift(true);
+    for (size_t i = stops.size() - 1; i > 0; --i) {
+      press(VK_TAB);
+      EXPECT_EQ(GetFocus(), stops[i - 1]);
+    }
+    press(VK_TAB);
+    shift(false);
+    EXPECT_EQ(GetFocus(), main_.vTree1.Handle()) << "back to the list";
+  }
+}
+
+// The task pane's items are push buttons to a screen reader; pressing
+// "Search for programs" by its default action opens Find.
+TEST_F(UninstallerWindow, TaskPaneItemsArePushButtonsPressedByTheirDefaultAction) {
+  const HWND search = FindWindowExW(main_.RzGroupBar1.Handle(), nullptr, L"Button", L"Search for programs");
+  ASSERT_NE(search, nullptr);
+  msaatest::AccessibleClient item(search);
+  ASSERT_EQ(item.Result(), S_OK);
+  EXPECT_EQ(item.Name(CHILDID_SELF), "Search for programs");
+  EXPECT_EQ(item.Role(CHILDID_SELF), ROLE_SYSTEM_PUSHBUTTON);
+  EXPECT_EQ(item.DefaultAction(CHILDID_SELF), "Press");
+  ASSERT_EQ(item.DoDefaultAction(CHILDID_SELF), S_OK);
+  ASSERT_TRUE(guidriver::PumpUntil([] { return FindWindowW(L"TfrmFind", nullptr) != nullptr; }, 5000));
+  DestroyWindow(FindWindowW(L"TfrmFind", nullptr));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "foundation/backends/win32/wide.h"
 #include "gui_fixture.h"
+#include "msaa_client.h"
 #include "widgets/controls.h"
 #include "widgets/gui_dispatcher.h"
 #include "widgets/window.h"
@@ -194,6 +195,31 @@ TEST_F(ControlsTest, FormOfAControlIsItsTopLevelForm) {
   EXPECT_EQ(Form::Of(button.Handle()), &form);
   EXPECT_EQ(widgets::Window::FromHandle(button.Handle()), &button);
   EXPECT_EQ(widgets::Window::FromHandle(GetDesktopWindow()), nullptr);
+}
+
+// A link drawn by us is a link to accessibility clients, followed by its
+// default action; a disabled one says so and is not followed.
+TEST_F(ControlsTest, LinkLabelIsALinkFollowedByItsDefaultAction) {
+  widgets::LinkLabel link;
+  ASSERT_TRUE(link.Create(form, {8, 8, 220, 14}, "Click here for support information."));
+  int clicks = 0;
+  link.OnClick = [&] { ++clicks; };
+  form.Show();
+  msaatest::AccessibleClient client(link.Handle());
+  ASSERT_EQ(client.Result(), S_OK);
+  EXPECT_EQ(client.Name(CHILDID_SELF), "Click here for support information.");
+  EXPECT_EQ(client.Role(CHILDID_SELF), ROLE_SYSTEM_LINK);
+  EXPECT_EQ(client.DefaultAction(CHILDID_SELF), "Jump");
+  EXPECT_EQ(client.State(CHILDID_SELF) & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSABLE), STATE_SYSTEM_FOCUSABLE);
+  EXPECT_EQ(client.DoDefaultAction(CHILDID_SELF), S_OK);
+  widgets::ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+
+  link.SetEnabled(false);
+  EXPECT_NE(client.State(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE, 0);
+  EXPECT_EQ(client.DoDefaultAction(CHILDID_SELF), E_FAIL);
+  widgets::ProcessMessages();
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/backends/win32/wide.h"
 #include "gui_fixture.h"
+#include "msaa_client.h"
 #include "widgets/actions.h"
 #include "widgets/controls.h"
 #include "widgets/groupbar.h"
@@ -314,6 +315,61 @@ TEST_F(GroupBarTest, TabEntersTheBarAtTheFirstItemOfTheTopGroup) {
   MSG msg{before.Handle(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
   EXPECT_TRUE(IsDialogMessageW(form.Handle(), &msg));
   EXPECT_EQ(GetFocus(), scan.Handle()) << WindowText(GetFocus());
+}
+
+// Wine's own object of an owner-drawn button is a nameless "client" that
+// does nothing: the item answers for itself.
+TEST_F(GroupBarTest, ItemsArePushButtonsToAccessibilityClientsPressedByTheirDefaultAction) {
+  int scans = 0, repairs = 0;
+  bool repairAllowed = false;
+  Action actScan{"Scan registry for problems", [&] { ++scans; }};
+  Action actRepair{"Repair your registry", [&] { ++repairs; }, [&] { return repairAllowed; }};
+  const int tasks = bar.AddGroup("Tasks");
+  GroupBarItem& scan = bar.AddItem(tasks, "");
+  scan.SetAction(&actScan);
+  GroupBarItem& repair = bar.AddItem(tasks, "");
+  repair.SetAction(&actRepair);
+  form.Show();
+  Action::UpdateAll();
+
+  const struct {
+    const char* name;
+    GroupBarItem& item;
+    std::string caption;
+    bool enabled;
+    int& runs;
+  } cases[] = {{"enabled", scan, "Scan registry for problems", true, scans},
+               {"disabled by its action", repair, "Repair your registry", false, repairs}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    msaatest::AccessibleClient client(c.item.Handle());
+    ASSERT_EQ(client.Result(), S_OK);
+    EXPECT_EQ(client.Name(CHILDID_SELF), c.caption);
+    EXPECT_EQ(client.Role(CHILDID_SELF), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(client.DefaultAction(CHILDID_SELF), "Press");
+    EXPECT_EQ((client.State(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE) != 0, !c.enabled);
+    EXPECT_EQ(client.ChildCount(), 0);
+    c.runs = 0;
+    EXPECT_EQ(client.DoDefaultAction(CHILDID_SELF), c.enabled ? S_OK : E_FAIL);
+    EXPECT_EQ(c.runs, 0) << "the press is posted: a command may open a modal window";
+    widgets_test::FlushMessages();
+    EXPECT_EQ(c.runs, c.enabled ? 1 : 0);
+  }
+
+  // Behind a modal dialog the form and all it holds take no input.
+  msaatest::AccessibleClient client(scan.Handle());
+  EnableWindow(form.Handle(), FALSE);
+  EXPECT_NE(client.State(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE, 0);
+  EXPECT_EQ(client.DoDefaultAction(CHILDID_SELF), E_FAIL);
+  EnableWindow(form.Handle(), TRUE);
+
+  // The press was asked for while enabled and the item was disabled before it came.
+  ASSERT_EQ(client.DoDefaultAction(CHILDID_SELF), S_OK);
+  scan.SetEnabled(false);
+  scans = 0;
+  widgets_test::FlushMessages();
+  EXPECT_EQ(scans, 0);
+  EXPECT_NE(client.State(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "foundation/textfile.h"
 #include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/listservices.h"
+#include "uninstaller/core/programrow.h"
 #include "uninstaller/win32/entrycommands.h"
 #include "uninstaller/win32/find.h"
 #include "uninstaller/win32/resources.h"
@@ -270,6 +271,7 @@ bool TfrmUninstaller::CreateListArea() {
   tree.checkBoxes = false;
   tree.indent = 0;
   tree.selectionColor = widgets::kListSelectionColor;
+  tree.role = widgets::DrawTreeRole::List;
   if (!vTree1.Create(*this, {170, kBannerHeight + 32, 508, 340}, "Programs", source_, tree)) return false;
   vTree1.OnScrolled = [this] { PlaceRowControls(); };
   vTree1.OnCharTyped = [this](wchar_t key) { vTree1KeyPress(key); };
@@ -343,7 +345,17 @@ widgets::DrawTreeRow TfrmUninstaller::Source::Row(int row) const {
   widgets::DrawTreeRow info;
   const TResultData* entry = owner_.programList_.At(row);
   info.height = entry && entry->Expanded ? 4 * owner_.h_ : owner_.h_;
+  info.expanded = entry && entry->Expanded;  // the open row, for accessibility clients
   return info;
+}
+
+bool TfrmUninstaller::Source::HasRow(int row) const {
+  return row >= 0 && row < owner_.rowCount_ && owner_.programList_.At(row) != nullptr;
+}
+
+std::string TfrmUninstaller::Source::AccessibleName(int row) const {
+  const TResultData* entry = owner_.programList_.At(row);
+  return entry ? RowAccessibleName(*entry) : std::string();
 }
 
 void TfrmUninstaller::Source::Paint(int row, HDC dc, const RECT& content, bool selected, bool /*focused*/) {
@@ -401,10 +413,10 @@ void TfrmUninstaller::PaintRow(int row, HDC dc, const RECT& content, bool highli
   // Column 1.
   widgets::SelectObjectGuard font(dc, widgets::FormFont());
   const RECT c{split + Scale(kMargin), content.top, content.right - Scale(kMargin) - 1, content.bottom - 1};
-  if (!entry->InstalledOnText.empty()) {
-    DrawLine(dc, "Installed On: " + entry->InstalledOnText, {c.left, c.top, c.right, c.top + RoundEven(0.9 * h)});
+  if (const std::string date = InstalledOnLine(*entry); !date.empty()) {
+    DrawLine(dc, date, {c.left, c.top, c.right, c.top + RoundEven(0.9 * h)});
   }
-  if (!entry->SizeText.empty()) DrawLine(dc, "Size: " + entry->SizeText, {c.left, c.top + h, c.right, c.top + 2 * h});
+  if (const std::string size = SizeLine(*entry); !size.empty()) DrawLine(dc, size, {c.left, c.top + h, c.right, c.top + 2 * h});
 }
 
 void TfrmUninstaller::DrawProgressPanel(HDC /*dc*/, const RECT& rect) {
@@ -444,6 +456,7 @@ void TfrmUninstaller::ParkRowControls() {
     const RECT r = control->BoundsRect();
     control->SetBounds(-1000, r.top, r.right - r.left, r.bottom - r.top);
   }
+  vTree1.TakeFocusFromHiddenControls();
 }
 
 void TfrmUninstaller::PlaceRowControls() {
@@ -486,6 +499,7 @@ void TfrmUninstaller::PlaceRowControls() {
     default:
       break;
   }
+  vTree1.TakeFocusFromHiddenControls();
 }
 
 // ---- Listing

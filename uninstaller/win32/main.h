@@ -108,6 +108,8 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
     void Paint(int row, HDC dc, const RECT& content, bool selected, bool focused) override;
     int SelectedRow() const override { return owner_.selected_; }
     void SelectRow(int row) override { owner_.SelectRow(row); }
+    bool HasRow(int row) const override;
+    std::string AccessibleName(int row) const override;
     void ContextMenu(int row, POINT screen) override;
 
    private:

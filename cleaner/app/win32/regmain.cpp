@@ -222,11 +222,25 @@ bool TfrmRegMain::CreateList() {
     PlaceControls();
   };
   source_->OnContextMenu = [this](ProblemNode*, POINT screen) { PopupMenu1.Popup(vTree1, screen); };
+  // Enter opens a problem as its row's button does; on a section row it
+  // opens or closes the section.
+  source_->OnEnter = [this](ProblemNode* node) {
+    if (!node) return;
+    if (node->parent) {
+      actOpeninregedit->Execute();
+    } else {
+      list_.ToggleExpansion(node);
+      ReloadList();
+    }
+  };
+  source_->AccessibleNameOf = [](const ProblemNode& node) { return RowAccessibleName(node); };
 
   widgets::DrawTreeOptions options;
   options.checkBoxes = true;
   options.expandButtons = true;
   options.treeLines = true;
+  options.wantsEnter = true;
+  options.role = widgets::DrawTreeRole::Outline;
   options.columnWidth = ProblemList::kInitialColumnWidth;
   // The selection keeps its colour while the correction box has the focus.
   options.selectionColor = widgets::kListSelectionColor;
@@ -361,6 +375,7 @@ void TfrmRegMain::PlaceControls() {
   const int buttonWidth =
       std::max(Scale(ProblemList::kButtonWidth), widgets::FormTextWidth(c.buttonCaption.c_str()) + Scale(16));
   btnRegedit.SetBounds(c.buttonLeft, c.buttonTop, buttonWidth, Scale(ProblemList::kButtonHeight));
+  vTree1.TakeFocusFromHiddenControls();
 }
 
 void TfrmRegMain::SelectRow(ProblemNode* node) {
