@@ -19,8 +19,9 @@ cmake --build build/tsan -j "$jobs" --target foundation_tests scan_tests app_tes
 export TSAN_OPTIONS="halt_on_error=1"
 build/tsan/tests/foundation_tests --gtest_brief=1 --gtest_filter='Thread*:RunAndWait*'
 build/tsan/tests/scan_tests --gtest_brief=1
-# The repair worker; the scan and the repair stopped at seeded random moments.
-build/tsan/tests/app_tests --gtest_brief=1 --gtest_filter='RepairRun*:*UnwritableBackup*:*WorkerStops*'
+# The repair worker; the scan and the repair stopped at seeded random moments;
+# one worker at a time.
+build/tsan/tests/app_tests --gtest_brief=1 --gtest_filter='RepairRun*:*UnwritableBackup*:*WorkerStops*:OneWorkerAtATime*'
 # The uninstall manager's listing, size and shortcut workers, also with the
 # window going at seeded random moments.
 build/tsan/tests/uninst_tests --gtest_brief=1

@@ -25,10 +25,41 @@ HBRUSH ParentBackground(HWND control, HDC dc) {
 
 // ---- Control
 
+Control::~Control() {
+  if (tooltip_) DestroyWindow(tooltip_);
+}
+
+void Control::SetHint(std::string_view hint) {
+  if (hint == hint_ || !Handle()) return;
+  hint_ = std::string(hint);
+  std::wstring text = found::Widen(hint_);
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = GetParent(Handle());
+  info.uId = reinterpret_cast<UINT_PTR>(Handle());
+  info.lpszText = text.data();
+  if (!tooltip_) {
+    // A tooltip of the control's own, so that a hint names this control only.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetParent(Handle()),
+                               nullptr, nullptr, nullptr);
+    if (!tooltip_) return;
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  } else {
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  SendMessageW(tooltip_, TTM_ACTIVATE, !hint_.empty(), 0);
+}
+
 LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CONTEXTMENU && OnContextMenu) {
     OnContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     return 0;
+  }
+  if (message == WM_SETCURSOR && cursor_ && LOWORD(lParam) == HTCLIENT) {
+    ::SetCursor(cursor_);
+    return TRUE;
   }
   return Window::HandleMessage(message, wParam, lParam);
 }

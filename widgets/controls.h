@@ -29,12 +29,26 @@ enum class TextAlign { Left, Center, Right };
 // The base of the wrappers: a subclassed standard control.
 class Control : public Window {
  public:
+  ~Control() override;
+
   // Right click or the context-menu key, at a screen point ({-1, -1} from the
   // keyboard). Unset, the parent gets WM_CONTEXTMENU as usual.
   std::function<void(POINT screen)> OnContextMenu;
 
+  // The mouse pointer over this control alone (a hand over a link-like
+  // button); null gives it back its class's.
+  void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
+  // A tooltip shown while the mouse rests on the control; empty hides it.
+  void SetHint(std::string_view hint);
+  const std::string& Hint() const { return hint_; }
+
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  HCURSOR cursor_ = nullptr;
+  std::string hint_;
+  HWND tooltip_ = nullptr;  // owned; made at the first hint
 };
 
 struct LabelOptions {

@@ -257,7 +257,7 @@ TEST_F(CleanerEndToEnd, CancelStopsTheScan) {
   ASSERT_TRUE(ChooseMenu(Frame(), "Action", "Scan registry for problems"));
   EXPECT_TRUE(answers.AllAnswered());
   // The worker ends at its next check and then reports to the window.
-  EXPECT_TRUE(guidriver::PumpUntil([&] { return main_.ScanThread == nullptr; }));
+  EXPECT_TRUE(guidriver::PumpUntil([&] { return main_.ScanThread() == nullptr; }));
   EXPECT_EQ(Section("Startup programs"), nullptr) << "stopped in " << announced << " after "
                                                   << GetTickCount() - start << " ms";
   EXPECT_EQ(Row(kRun, kFirst), nullptr);
@@ -286,7 +286,7 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   const size_t rowsBefore = main_.List().Tree().TotalCount();
 
   EXPECT_EQ(RepairFromMenu(), "Your selected problems have been successfully repaired.");
-  EXPECT_EQ(main_.RepairThread, nullptr);
+  EXPECT_EQ(main_.RepairThread(), nullptr);
 
   // One new backup, listed in index.ini with its date.
   const std::vector<std::string> sectionsAfter = found::TIniFile(folder + "index.ini").ReadSections();

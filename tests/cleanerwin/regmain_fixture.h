@@ -87,7 +87,7 @@ class RegMainScan : public RegMain {
       main_.ProgressDialog->Close();
     };
     main_.actscanExecute();
-    EXPECT_EQ(main_.ScanThread, nullptr);
+    EXPECT_EQ(main_.ScanThread(), nullptr);
     EXPECT_EQ(main_.ProgressDialog, nullptr);
   }
 

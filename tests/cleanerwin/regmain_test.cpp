@@ -303,4 +303,61 @@ TEST_F(RegMain, TaskPaneItemsArePushButtonsThatSayWhenTheyAreUnavailable) {
   EXPECT_EQ(recorder.shell.opened(), (std::vector<std::string>{cleaner::ProgramFolder() + "uninstaller.exe"}));
 }
 
+// The tooltip text of a control, from whichever tooltip of this thread
+// carries it.
+struct TipSearch {
+  HWND control;
+  std::wstring text;
+};
+BOOL CALLBACK FindTip(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<TipSearch*>(param);
+  wchar_t name[64];
+  if (!GetClassNameW(window, name, 64) || lstrcmpiW(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+  wchar_t text[256] = {};
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = GetParent(search->control);
+  info.uId = reinterpret_cast<UINT_PTR>(search->control);
+  info.lpszText = text;
+  SendMessageW(window, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+  if (text[0]) search->text = text;
+  return TRUE;
+}
+std::wstring TipOf(HWND control) {
+  TipSearch search{control, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &FindTip, reinterpret_cast<LPARAM>(&search));
+  return search.text;
+}
+
+// "Open in Regedit" alone shows a hand, and its tooltip says what it opens;
+// the other buttons of the program keep the arrow.
+TEST_F(RegMainScan, OnlyTheOpenInRegeditButtonShowsAHandAndItsHintIsShown) {
+  ScanStartupPrograms();
+  cleaner::ProblemNode* problem = Planted();
+  ASSERT_NE(problem, nullptr);
+  main_.SelectRow(problem->parent);
+  main_.SelectRow(problem);
+  ASSERT_EQ(main_.List().Selected(), problem);
+  const HWND button = main_.btnRegedit.Handle();
+  EXPECT_EQ(TipOf(button), L"Open this entry in Regedit");
+
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  SendMessageW(button, WM_SETCURSOR, reinterpret_cast<WPARAM>(button), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), hand);
+  // Every other button: the class's own cursor, not the hand.
+  EXPECT_NE(reinterpret_cast<HCURSOR>(GetClassLongPtrW(button, GCLP_HCURSOR)), hand);
+  widgets::Form other;
+  widgets::FormOptions options;
+  options.caption = "Other";
+  ASSERT_TRUE(other.Create(options));
+  widgets::Button plain;
+  ASSERT_TRUE(plain.Create(other, {8, 8, 75, 25}, "OK"));
+  SetCursor(arrow);
+  SendMessageW(plain.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(plain.Handle()),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(GetCursor(), hand);
+}
+
 }  // namespace

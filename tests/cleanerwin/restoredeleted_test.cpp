@@ -142,6 +142,7 @@ TEST_F(RestoreDeleted, ListsTheBackupsNewestFirstWithCaptionsAndSizes) {
   EXPECT_EQ(dialog.BitBtn3.Text(), "Delete");
 
   ASSERT_EQ(dialog.ListView1.Count(), 3);
+  EXPECT_EQ(dialog.ListView1.SelectedIndex(), -1) << "a backup acts only once the user chose it";
   const struct {
     std::string caption, size, name;
   } expected[] = {
@@ -175,19 +176,41 @@ TEST_F(RestoreDeleted, ListsTheBackupsNewestFirstWithCaptionsAndSizes) {
   EXPECT_NE(ListView_GetExtendedListViewStyle(list) & LVS_EX_FULLROWSELECT, 0u);
 }
 
-TEST_F(RestoreDeleted, DeleteRemovesRowFileAndSectionAndTheDialogStays) {
+TEST_F(RestoreDeleted, DeleteAsksFirstThenRemovesRowFileAndSection) {
   TfrmRestore dialog;
   ASSERT_TRUE(dialog.Create(&owner_, folder_));
-  dialog.Show();
-  dialog.ListView1.Select(1);
-  dialog.BitBtn3.Click();
+  const std::string question =
+      "Are you sure you want to delete " + Caption(46000.25, true) + "? The repair it holds can then no longer be undone.";
+  // No: nothing goes.
+  BoxSeen seen;
+  bool openAfterNo = false;
+  (void)RunModal(dialog, IDNO, seen, [&] {
+    dialog.ListView1.Select(1);
+    dialog.BitBtn3.Click();
+    openAfterNo = dialog.Visible() && dialog.GetModalResult() == ModalResult::None;
+  });
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(seen.text, found::Widen(question));
+  EXPECT_TRUE(openAfterNo);
+  EXPECT_EQ(dialog.ListView1.Count(), 3);
+  EXPECT_TRUE(platform_.files.FileExists(folder_ + morning_));
 
-  EXPECT_TRUE(dialog.Visible());
-  EXPECT_EQ(dialog.GetModalResult(), ModalResult::None);
-  ASSERT_EQ(dialog.ListView1.Count(), 2);
-  EXPECT_EQ(dialog.BackupNameOf(0), evening_);
-  EXPECT_EQ(dialog.BackupNameOf(1), midnight_);
-  EXPECT_EQ(dialog.ListView1.ItemText(1, 0), Caption(46000, false));
+  // Yes: the row, its file and its section go; the dialog stays.
+  TfrmRestore again;
+  ASSERT_TRUE(again.Create(&owner_, folder_));
+  BoxSeen yes;
+  bool openAfterYes = false;
+  (void)RunModal(again, IDYES, yes, [&] {
+    again.ListView1.Select(1);
+    again.BitBtn3.Click();
+    openAfterYes = again.Visible() && again.GetModalResult() == ModalResult::None;
+  });
+  EXPECT_EQ(yes.text, found::Widen(question));
+  EXPECT_TRUE(openAfterYes);
+  ASSERT_EQ(again.ListView1.Count(), 2);
+  EXPECT_EQ(again.BackupNameOf(0), evening_);
+  EXPECT_EQ(again.BackupNameOf(1), midnight_);
+  EXPECT_EQ(again.ListView1.ItemText(1, 0), Caption(46000, false));
   EXPECT_FALSE(platform_.files.FileExists(folder_ + morning_));
   EXPECT_TRUE(platform_.files.FileExists(folder_ + evening_));
   EXPECT_TRUE(platform_.files.FileExists(folder_ + midnight_));
@@ -196,12 +219,16 @@ TEST_F(RestoreDeleted, DeleteRemovesRowFileAndSectionAndTheDialogStays) {
 
   // A file already gone: the row and the section still go.
   ASSERT_TRUE(platform_.files.DeleteOneFile(folder_ + midnight_));
-  dialog.ListView1.Select(1);
-  dialog.BitBtn3.Click();
-  ASSERT_EQ(dialog.ListView1.Count(), 1);
-  EXPECT_EQ(dialog.BackupNameOf(0), evening_);
+  TfrmRestore third;
+  ASSERT_TRUE(third.Create(&owner_, folder_));
+  BoxSeen gone;
+  (void)RunModal(third, IDYES, gone, [&] {
+    third.ListView1.Select(1);
+    third.BitBtn3.Click();
+  });
+  ASSERT_EQ(third.ListView1.Count(), 1);
+  EXPECT_EQ(third.BackupNameOf(0), evening_);
   EXPECT_EQ(index.ReadSections(), std::vector<std::string>{evening_});
-  dialog.Close();
 }
 
 TEST_F(RestoreDeleted, RestoreWithYesImportsTheBackupAndClosesWithOk) {

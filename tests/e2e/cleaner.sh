@@ -282,12 +282,15 @@ files=("$backups"/*)
 if [ "${#files[@]}" != 2 ] || [ ! -f "$backups/${sections[0]}" ]; then fail "the backups: ${files[*]}"; fi
 [ -s "$backups/${sections[0]}" ] || fail "the backup ${sections[0]} is empty"
 
-# Action > Restore previous repairs: the backup, selected; Restore, Yes.
+# Action > Restore previous repairs: the backup is listed, not selected
+# (Restore and Delete act on a chosen one); a click selects it; Restore, Yes.
 take_keyboard "$main"
 keys F10 Right Down Down Down Return
 restore="$(wait_window Restore)"
-row="$(probe selection Restore | sed -n 's/^list\t//p')"
-[[ "$row" == "Backup - "* ]] || fail "the Restore dialog lists: $row"
+row="$(probe selection Restore | sed -n 's/^row\t//p')"
+[[ "$row" == "Backup - "* ]] || fail "the Restore dialog lists: $(probe selection Restore)"
+click_first_row "$restore"
+[ "$(probe selection Restore | sed -n 's/^list\t//p')" = "$row" ] || fail "a click did not select the backup"
 shot 6-restore
 click_control "$restore" Restore
 confirm="$(wait_window Confirm 30)"

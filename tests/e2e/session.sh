@@ -140,6 +140,16 @@ click_control() {
   click_line "$line"
 }
 
+# Clicks the first row of the list of the described window.
+click_first_row() {
+  local list header x y hy hh
+  list="$(awk -F'\t' 'NR > 1 && $1 == "SysListView32" { print; exit }' <<<"$1")"
+  header="$(awk -F'\t' 'NR > 1 && $1 == "SysHeader32" { print; exit }' <<<"$1")"
+  IFS=$'\t' read -r _ x y _ _ _ <<<"$list"
+  IFS=$'\t' read -r _ _ hy _ hh _ <<<"$header"
+  xdotool mousemove $((x + 40)) $((hy + hh + 8)) click 1
+}
+
 # Without a window manager only a click on a window's caption gives it the
 # keyboard; $1 is a description.
 take_keyboard() {

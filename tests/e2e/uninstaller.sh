@@ -74,16 +74,6 @@ find_program() {
   wait_gone Find
 }
 
-# Clicks the first row of the list of the described window.
-click_first_row() {
-  local list header x y hy hh
-  list="$(awk -F'\t' 'NR > 1 && $1 == "SysListView32" { print; exit }' <<<"$1")"
-  header="$(awk -F'\t' 'NR > 1 && $1 == "SysHeader32" { print; exit }' <<<"$1")"
-  IFS=$'\t' read -r _ x y _ _ _ <<<"$list"
-  IFS=$'\t' read -r _ _ hy _ hh _ <<<"$header"
-  xdotool mousemove $((x + 40)) $((hy + hh + 8)) click 1
-}
-
 rows_of() { probe selection "$1" | sed -n 's/^\(list\|row\)\t//p'; }
 key_exists() { wine_run reg query "$uninstall_key\\$1" >/dev/null 2>&1; }
 

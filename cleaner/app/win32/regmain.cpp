@@ -50,15 +50,10 @@ TfrmRegMain::TfrmRegMain(found::GuiDispatcher& gui) : gui_(gui), list_(canvas_) 
 
 TfrmRegMain::~TfrmRegMain() {
   // The lists are painted from sections_ and source_, which die before them.
+  // A worker still running is detached by workers_: it reaches no window
+  // that is gone.
   DestroyWindowAndControls();
   if (idleToken_) widgets::RemoveIdleHandler(idleToken_);
-  // A worker still running must not reach a window that is gone, nor run
-  // its end notification on it.
-  for (found::TThread* worker : {static_cast<found::TThread*>(ScanThread), static_cast<found::TThread*>(RepairThread)}) {
-    if (!worker) continue;
-    worker->Terminate();
-    worker->OnTerminate = nullptr;
-  }
 }
 
 bool TfrmRegMain::Create() {
@@ -112,9 +107,12 @@ bool TfrmRegMain::Create() {
 }
 
 bool TfrmRegMain::CreateActions() {
-  actscan = &ActionList1.Add("Scan registry for problems", [this] { actscanExecute(); });
+  // One worker at a time: while a stopped one ends, neither starts.
+  actscan = &ActionList1.Add("Scan registry for problems", [this] { actscanExecute(); },
+                             [this] { return workers_.Idle(); });
   const auto hasRows = [this] { return list_.HasRows(); };
-  actRepair = &ActionList1.Add("Repair your registry", [this] { actRepairExecute(); }, hasRows);
+  actRepair = &ActionList1.Add("Repair your registry", [this] { actRepairExecute(); },
+                               [this] { return workers_.Idle() && list_.HasRows(); });
   actRestore = &ActionList1.Add("Restore previous repairs", [this] { actRestoreExecute(); });
   actOpeninregedit = &ActionList1.Add("Open in Regedit", [this] { actOpeninregeditExecute(); });
   actExport = &ActionList1.Add("Export ...", [this] { actExportExecute(); }, hasRows);
@@ -266,7 +264,9 @@ bool TfrmRegMain::CreateList() {
                                           widgets::Scale(10));
   }
   list_.SetComboWidth(comboWidth);
-  SetClassLongPtrW(btnRegedit.Handle(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
+  // The hand over this button only: the class cursor would reach every
+  // button of the process.
+  btnRegedit.SetCursor(LoadCursorW(nullptr, IDC_HAND));
   cbofix.OnChange = [this] {
     list_.PickCorrection(cbofix.ItemIndex());  // cbofixClick
     vTree1.Refresh();
@@ -368,6 +368,7 @@ void TfrmRegMain::PlaceControls() {
   }
   if (cbofix.ItemIndex() != c.itemIndex) cbofix.SetItemIndex(c.itemIndex);
   if (btnRegedit.Text() != c.buttonCaption) btnRegedit.SetText(c.buttonCaption);
+  btnRegedit.SetHint(c.buttonHint);
   using widgets::Scale;
   const RECT combo = cbofix.BoundsRect();
   cbofix.SetBounds(c.comboLeft, c.comboTop, list_.ComboWidth(), combo.bottom - combo.top);
@@ -426,31 +427,36 @@ void TfrmRegMain::SetFirstColumnWidth(int width) {
 void TfrmRegMain::ScanIdle() {
   // The worker adds rows through GUI steps; show them as they come. Added
   // rows leave the shown ones valid; deletions reload at once (RowsRemoved).
-  if (ScanThread && list_.Tree().Version() != shownVersion_) ReloadList();
+  if (ScanThread() && list_.Tree().Version() != shownVersion_) ReloadList();
+}
+
+void TfrmRegMain::ShowStopping() {
+  const std::string text = workers_.StoppingText();
+  if (text.empty()) return;
+  StatusBar1.SetPanelText(0, text);
+  StatusBar1.SetPanelText(1, "");
+  widgets::Action::UpdateAll();
 }
 
 void TfrmRegMain::actscanExecute() {
+  // Reached through a task item or from outside while a stopped worker ends.
+  if (!workers_.Idle()) return;
   actRepair->SetEnabled(false);
   list_.ClearForScan();
   ReloadList();
   TfrmScan dialog;
   if (!dialog.Create(this)) return;
   dialog.Mode = kModeScan;
-  dialog.OnStopWorker = [this] {
-    if (ScanThread) ScanThread->Terminate();
-  };
+  dialog.OnStopWorker = [this] { workers_.Stop(); };
   dialog.OnRepair = [this] { actRepair->Execute(); };
   ProgressDialog = &dialog;
-  auto* scan = new TScan(gui_, *this, &dialog);
-  scan->FreeOnTerminate = true;
-  scan->OnTerminate = [this](found::TThread&) { ScanFinished(); };
-  ScanThread = scan;
+  if (!workers_.StartScan(*this, &dialog, [this] { ScanFinished(); })) return;
   dialog.ShowModal();
   ProgressDialog = nullptr;
+  ShowStopping();
 }
 
 void TfrmRegMain::ScanFinished() {
-  ScanThread = nullptr;
   actRepair->SetEnabled(list_.HasRows());
   UpdateSummary();
   ReloadList();
@@ -458,27 +464,24 @@ void TfrmRegMain::ScanFinished() {
 }
 
 void TfrmRegMain::actRepairExecute() {
+  if (!workers_.Idle()) return;
   PlaceControls();
   TfrmScan dialog;
   if (!dialog.Create(this)) return;
   dialog.Mode = kModeRepair;
-  dialog.OnStopWorker = [this] {
-    if (RepairThread) RepairThread->Terminate();
-  };
+  dialog.OnStopWorker = [this] { workers_.Stop(); };
   ProgressDialog = &dialog;
-  auto* worker = new TCleaning(gui_, list_.Tree(), &dialog);
-  worker->FreeOnTerminate = true;
-  worker->OnTerminate = [this](found::TThread& t) {
-    RepairFinished(static_cast<TCleaning&>(t).Outcome());
-    if (!t.FatalException().empty()) widgets::ShowException(std::runtime_error(t.FatalException()));
-  };
-  RepairThread = worker;
+  const bool started = workers_.StartRepair(list_.Tree(), &dialog, [this](TCleaning& worker) {
+    RepairFinished(worker.Outcome());
+    if (!worker.FatalException().empty()) widgets::ShowException(std::runtime_error(worker.FatalException()));
+  });
+  if (!started) return;
   dialog.ShowModal();
   ProgressDialog = nullptr;
+  ShowStopping();
 }
 
 void TfrmRegMain::RepairFinished(const RepairOutcome& outcome) {
-  RepairThread = nullptr;
   ShowSummary(list_.RepairFinished(ProgressDialog, outcome));
   ReloadList();
   vTree1.Invalidate();

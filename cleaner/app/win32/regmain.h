@@ -11,6 +11,7 @@
 
 #include "cleaner/app/problemlist.h"
 #include "cleaner/app/sectiontree.h"
+#include "cleaner/app/workers.h"
 #include "cleaner/app/win32/resources.h"
 #include "cleaner/app/win32/startscan.h"
 #include "cleaner/scan/scanhost.h"
@@ -68,8 +69,9 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   SectionTree& Sections() { return sections_; }
   ProblemList& List() { return list_; }
   TfrmScan* ProgressDialog = nullptr;
-  TScan* ScanThread = nullptr;
-  TCleaning* RepairThread = nullptr;
+  // The workers while they run; a scan or a repair starts only when none does.
+  TScan* ScanThread() const { return workers_.ScanThread(); }
+  TCleaning* RepairThread() const { return workers_.RepairThread(); }
 
   // Handlers other parts and tests run.
   void actscanExecute();
@@ -132,6 +134,8 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   void PaintRow(ProblemNode& node, HDC dc, const RECT& content);
   void ShowSummary(const Summary& summary);
   void ScanIdle();
+  // The status bar says why nothing can start while a stopped worker ends.
+  void ShowStopping();
 
   void actOpeninregeditExecute();
   void actHelpExecute();
@@ -140,6 +144,7 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   void grpToolsItems0Click();
 
   found::GuiDispatcher& gui_;
+  CleanerWorkers workers_{gui_};
   Canvas canvas_;
   SectionTree sections_;
   ProblemList list_;

@@ -59,8 +59,8 @@ void TfrmRestore::FormCreate() {
   }
   ListView1.EndUpdate();
   FitSizeColumn();
-  // The newest backup is the one a user most often wants back.
-  if (!names_.empty()) ListView1.Select(0);
+  // Nothing is selected: "Restore" and "Delete" act only on a backup the user
+  // chose.
 }
 
 std::string TfrmRestore::BackupNameOf(int row) const {
@@ -93,7 +93,14 @@ void TfrmRestore::BitBtn1Click() {
 void TfrmRestore::BitBtn3Click() {
   const int row = ListView1.SelectedIndex();
   if (row < 0) return;
-  // No question and no message: the row goes whether or not the file was there.
+  // A backup is the only way back from its repair: asked first.
+  const std::string question = "Are you sure you want to delete " + ListView1.ItemText(row, 0) +
+                               "? The repair it holds can then no longer be undone.";
+  if (widgets::MessageDlg(question, widgets::MsgDlgType::Confirmation, widgets::MsgDlgButtons::YesNo) !=
+      widgets::ModalResult::Yes) {
+    return;
+  }
+  // The row goes whether or not the file was there.
   (void)DeleteBackup(folder_, BackupNameOf(row));
   ListView1.DeleteItem(row);
   names_.erase(names_.begin() + row);
