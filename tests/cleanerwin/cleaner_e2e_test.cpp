@@ -17,6 +17,7 @@
 #include "foundation/globals.h"
 #include "foundation/textfile.h"
 #include "gui_driver.h"
+#include "regedit_file.h"
 #include "regmain_fixture.h"
 #include "wine/shell_helpers.h"
 
@@ -293,8 +294,10 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   ASSERT_EQ(sectionsAfter.size(), sectionsBefore.size() + 1);
   const std::string name = sectionsAfter.back();
   EXPECT_NE(found::TIniFile(folder + "index.ini").ReadString(name, "Date", ""), "");
-  std::vector<std::string> backup;
-  ASSERT_TRUE(found::LoadTextLines(folder + name, backup));
+  std::string bytes;
+  ASSERT_TRUE(found::CurrentPlatform().files->ReadWholeFile(folder + name, bytes));
+  const std::vector<std::string> backup = regfiletest::EditorLines(bytes);
+  EXPECT_EQ(backup.front(), regfiletest::kHeader);
   EXPECT_NE(std::find(backup.begin(), backup.end(), "[HKEY_CLASSES_ROOT" + std::string(kClass) + "]"), backup.end());
 
   // The repaired rows left the list; the unticked one stayed.

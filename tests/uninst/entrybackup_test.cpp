@@ -10,6 +10,7 @@
 
 #include "foundation/functions.h"
 #include "foundation/inifile.h"
+#include "regedit_file.h"
 #include "uninst_fixture.h"
 #include "foundation/backupstamp.h"
 #include "uninstaller/core/entrybackup.h"
@@ -26,6 +27,8 @@ const std::string kLocalMachineUninstall =
 
 class EntryBackup : public uninsttest::UninstFixture {
  protected:
+  // A backup or "Backup Uninstall Info" file: the editor's format.
+  std::string EditorFileText(const std::string& path) { return regfiletest::EditorText(FileText(path)); }
   std::string FileText(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(sandbox_.files.ReadWholeFile(path, bytes)) << path;
@@ -76,8 +79,8 @@ TEST_F(EntryBackup, WritesTheKeyWithSubkeysAndTheIndexSection) {
   EXPECT_EQ(Sections(), std::vector<std::string>{stamp});
   EXPECT_EQ(found::TIniFile(kFolder + "index.ini").ReadString(stamp, "DisplyName", "?"), "App Name");
   EXPECT_NE(FileText(kFolder + "index.ini").find("DisplyName=App Name"), std::string::npos);
-  const std::string text = FileText(kFolder + stamp);
-  EXPECT_EQ(text.rfind("REGEDIT4\r\n", 0), 0u) << text;
+  const std::string text = EditorFileText(kFolder + stamp);
+  EXPECT_EQ(text.rfind(std::string(regfiletest::kHeader) + "\r\n", 0), 0u) << text;
   EXPECT_NE(text.find(kLocalMachineUninstall + "\\App]"), std::string::npos) << text;
   EXPECT_NE(text.find(kLocalMachineUninstall + "\\App\\Parts]"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Piece\"=\"one\""), std::string::npos) << text;
@@ -123,8 +126,8 @@ TEST_F(EntryBackup, TwoBackupsAtOneClockReadingGetDistinctStampsNewestListedFirs
   ASSERT_EQ(sections.size(), 3u);
   EXPECT_EQ(std::set<std::string>(sections.begin(), sections.end()).size(), 3u) << "distinct stamps";
   for (const auto& s : sections) EXPECT_TRUE(Exists(kFolder + s)) << s;
-  EXPECT_NE(FileText(kFolder + sections[0]).find("\\First]"), std::string::npos);
-  EXPECT_NE(FileText(kFolder + sections[1]).find("\\Second]"), std::string::npos);
+  EXPECT_NE(EditorFileText(kFolder + sections[0]).find("\\First]"), std::string::npos);
+  EXPECT_NE(EditorFileText(kFolder + sections[1]).find("\\Second]"), std::string::npos);
 
   const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
   ASSERT_EQ(rows.size(), 3u);
@@ -238,7 +241,7 @@ TEST_F(EntryBackup, ExportAllThenImportBringsBackEveryEntry) {
   const auto b = Snapshot("B");
   const std::string file = "C:\\saved.reg";
   ASSERT_TRUE(uninst::ExportAll(file));
-  EXPECT_EQ(FileText(file).rfind("REGEDIT4\r\n", 0), 0u);
+  EXPECT_EQ(EditorFileText(file).rfind(std::string(regfiletest::kHeader) + "\r\n", 0), 0u);
   ASSERT_TRUE(uninst::DeleteEntryKey("A"));
   ASSERT_TRUE(uninst::DeleteEntryKey("B"));
 
@@ -271,7 +274,8 @@ TEST_F(EntryBackup, EachPlacesEntryIsRemovedAndRestoredWhereItWas) {
     for (const auto& other : keys) EXPECT_EQ(exists(other), !(other == k)) << other.Path();
     const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
     ASSERT_FALSE(rows.empty());
-    EXPECT_NE(FileText(kFolder + rows.front().stamp).find("[" + k.RootName() + k.Path() + "]"), std::string::npos);
+    EXPECT_NE(EditorFileText(kFolder + rows.front().stamp).find("[" + k.RootName() + k.Path() + "]"),
+              std::string::npos);
     ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, rows.front().stamp));
     for (const auto& other : keys) EXPECT_TRUE(exists(other)) << other.Path();
   }

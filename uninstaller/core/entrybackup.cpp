@@ -78,22 +78,15 @@ std::string BackupAllFileName(const std::string& chosen) {
 
 bool ExportAll(const std::string& fileName) {
   // Every place the list is read from, in one file.
-  std::vector<std::string> lines{"REGEDIT4"};
+  found::TIORegistry exporter;
+  exporter.ExportDestination = found::TExpImpSource::eiProperty;
   for (const UninstallPlace& place : UninstallPlaces()) {
     found::TRegistry probe;
     probe.SetRootKey(place.root);
     if (!probe.KeyExists(place.path)) continue;
-    found::TIORegistry exporter;
-    exporter.ExportDestination = found::TExpImpSource::eiProperty;
     if (!exporter.ExportKey(EntryKey(place.root, place.path, "").RootName(), place.path, "", true)) return false;
-    lines.insert(lines.end(), exporter.RegistryData.begin(), exporter.RegistryData.end());
   }
-  if (lines.size() == 1) return false;
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  const found::Platform& platform = found::CurrentPlatform();
-  const std::optional<std::string> ansi = platform.codePage->ToAnsi(text);
-  return ansi && platform.files->WriteFileReplace(fileName, *ansi);
+  return !exporter.RegistryData.empty() && exporter.SaveRegistryData(fileName);
 }
 
 std::string BackupFailedText(const std::string& programName) {
