@@ -10,6 +10,7 @@
 
 #include "foundation/functions.h"
 #include "foundation/inifile.h"
+#include "foundation/ioregistry.h"
 #include "regedit_file.h"
 #include "uninst_fixture.h"
 #include "foundation/backupstamp.h"
@@ -248,6 +249,54 @@ TEST_F(EntryBackup, ExportAllThenImportBringsBackEveryEntry) {
   ASSERT_TRUE(uninst::ImportAll(file));
   EXPECT_EQ(Snapshot("A"), a);
   EXPECT_EQ(Snapshot("B"), b);
+}
+
+// Names outside every code page are common in Uninstall keys; each backup
+// holds them and restores them bit for bit.
+TEST_F(EntryBackup, AnEntryNamedInChineseIsBackedUpAndRestoredBitForBit) {
+  const std::string name = "\xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
+  const std::string display = name + " \xD0\x91\xD0\xBB\xD0\xBE\xD0\xBA 2.0";
+  MakeProgram(name, display, "\"C:\\Program Files\\" + name + "\\uninst.exe\" /S");
+  SetText(name + "\\" + name, name, "C:\\" + name + "\\");
+  MakeProgram("Other", "Other");
+  const auto entry = Snapshot(name);
+  const auto other = Snapshot("Other");
+
+  sandbox_.locale.SetNow(46000.5);
+  ASSERT_TRUE(uninst::BackupEntry(*Entry(display, 0, name)));
+  EXPECT_EQ(found::TIniFile(kFolder + "index.ini").ReadString("46000.5", "DisplyName", ""), "??? ???? 2.0")
+      << "the index keeps what the code page can hold of the name";
+  const std::string all = "C:\\all.reg";
+  ASSERT_TRUE(uninst::ExportAll(all));
+  EXPECT_NE(EditorFileText(all).find(kLocalMachineUninstall + "\\" + name + "]"), std::string::npos);
+
+  ASSERT_TRUE(uninst::DeleteEntryKey(name));
+  ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, "46000.5"));
+  EXPECT_EQ(Snapshot(name), entry);
+  ASSERT_TRUE(uninst::DeleteEntryKey(name));
+  ASSERT_TRUE(uninst::DeleteEntryKey("Other"));
+  ASSERT_TRUE(uninst::ImportAll(all));
+  EXPECT_EQ(Snapshot(name), entry);
+  EXPECT_EQ(Snapshot("Other"), other);
+  EXPECT_TRUE(sandbox_.messages.shown().empty());
+}
+
+// A backup edited or damaged since: nothing of it is written, and the user
+// is told which line could not be read.
+TEST_F(EntryBackup, AMalformedBackupRestoresNothingAndNamesTheLine) {
+  MakeProgram("App", "App Name");
+  const auto before = Snapshot("App");
+  const std::string text = std::string(regfiletest::kHeader) + "\r\n\r\n" + kLocalMachineUninstall +
+                           "\\App]\r\n\"DisplayName\"=\"Changed\"\r\n\"Size\"=dword:xyz\r\n";
+  MakeFolder(kFolder.substr(0, kFolder.size() - 1));
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace(kFolder + "46000.5", regfiletest::Utf16File(text)));
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace("C:\\all.reg", regfiletest::Utf16File(text)));
+
+  EXPECT_FALSE(uninst::RestoreEntryBackup(kFolder, "46000.5"));
+  EXPECT_FALSE(uninst::ImportAll("C:\\all.reg"));
+  EXPECT_EQ(Snapshot("App"), before);
+  EXPECT_EQ(sandbox_.messages.shown(), (std::vector<std::string>{found::MalformedFileText(kFolder + "46000.5", 5),
+                                                                 found::MalformedFileText("C:\\all.reg", 5)}));
 }
 
 // The machine's key, its 32-bit copy and the user's: each entry keeps its

@@ -13,6 +13,7 @@
 #include "foundation/inifile.h"
 #include "foundation/ioregistry.h"
 #include "foundation/text.h"
+#include "foundation/textfile.h"
 
 namespace uninst {
 namespace {
@@ -33,7 +34,9 @@ bool BackupEntry(const EntryKey& key, const std::string& programName) {
   found::TIniFile index(folder + kIndexName);
   const std::string stamp = found::UnusedStamp(folder).text;
 
-  if (!index.WriteString(stamp, kNameKey, programName)) return false;
+  // The index is kept in the code page; a name it cannot hold is noted as
+  // far as it can, and the backup itself keeps every name whole.
+  if (!index.WriteString(stamp, kNameKey, found::KeptInCodePage(programName))) return false;
   found::TIORegistry exporter;
   exporter.ExportDestination = found::TExpImpSource::eiFile;
   // The file names its root and path, so a restore puts the key back where it was.
