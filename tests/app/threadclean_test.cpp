@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../scan/scan_fixture.h"
+#include "cleaner/app/restorelist.h"
 #include "cleaner/app/threadclean.h"
 #include "foundation/inifile.h"
 #include "foundation/ioregistry.h"
@@ -186,6 +187,46 @@ TEST_F(RepairRun, TheBackupIsRestoredBitForBit) {
   ASSERT_EQ(reg.ReadRaw("q", v), found::QueryStatus::Ok);
   EXPECT_EQ(v, qword);
   EXPECT_EQ(ReadText(kHkeyCurrentUser, "\\Software\\Run", "Tool"), "C:\\x \"quoted\".exe");
+}
+
+// Entries named outside every code page, common in Uninstall keys: the
+// repair backs them up, deletes them, and the restore brings them back.
+TEST_F(RepairRun, EntriesNamedInChineseAreDeletedAndRestoredBitForBit) {
+  const std::string chinese = "\xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
+  const std::string entry = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + chinese;
+  const found::RegValue display{found::kRegSz, found::EncodeRegText(chinese + " \xD0\x91\xD0\xBB 1.0")};
+  const found::RegValue size{found::kRegDword, {0, 0x10, 0, 0}};
+  const found::RegValue run{found::kRegSz, found::EncodeRegText("C:\\" + chinese + "\\" + chinese + ".exe")};
+  SetValue(kHkeyLocalMachine, entry, "DisplayName", display);
+  SetValue(kHkeyLocalMachine, entry + "\\" + chinese, chinese, size);
+  SetValue(kHkeyCurrentUser, "\\Software\\Run", chinese, run);
+  ProblemNode* programs = Section("Add/Remove Programs", kHkeyLocalMachine);
+  Problem(programs, kKindDeleteKey, entry);
+  ProblemNode* startup = Section("Startup programs");
+  Problem(startup, kKindDeleteValue, "\\Software\\Run", chinese);
+  Repair();
+  EXPECT_EQ(outcome_.failed, 0);
+  EXPECT_FALSE(KeyThere(kHkeyLocalMachine, entry));
+  EXPECT_FALSE(ValueThere(kHkeyCurrentUser, "\\Software\\Run", chinese));
+
+  const std::string name = backupFile_.substr(std::string(kFolder).size());
+  ASSERT_TRUE(cleaner::RestoreBackup(kFolder, name));
+  EXPECT_TRUE(sandbox_.messages.shown().empty());
+  const struct {
+    std::uint32_t root;
+    std::string key, name;
+    found::RegValue value;
+  } expected[] = {{kHkeyLocalMachine, entry, "DisplayName", display},
+                  {kHkeyLocalMachine, entry + "\\" + chinese, chinese, size},
+                  {kHkeyCurrentUser, "\\Software\\Run", chinese, run}};
+  for (const auto& e : expected) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(e.root);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(e.key)) << e.key;
+    found::RegValue back;
+    ASSERT_EQ(reg.ReadRaw(e.name, back), found::QueryStatus::Ok) << e.key;
+    EXPECT_EQ(back, e.value) << e.key;
+  }
 }
 
 TEST_F(RepairRun, NothingTickedStillWritesAnEmptyBackupAndItsIndexEntry) {
