@@ -113,6 +113,18 @@ std::vector<Value> TreeValues() {
   };
 }
 
+// The value of `tree` that `v` names; a failure, and null, when it is missing.
+const RegValue* Lookup(const Tree& tree, const Value& v) {
+  const std::string key = v.key.empty() ? "" : "\\" + v.key;
+  const auto k = tree.find(key);
+  const auto it = k == tree.end() ? std::map<std::string, RegValue>::const_iterator() : k->second.find(v.name);
+  if (k == tree.end() || it == k->second.end()) {
+    ADD_FAILURE() << "missing: key" << key << " value " << v.name;
+    return nullptr;
+  }
+  return &it->second;
+}
+
 // Text-typed data that does not end with a NUL character.
 bool IsUnterminatedText(const RegValue& v) {
   const bool text = v.type == found::kRegSz || v.type == found::kRegExpandSz || v.type == found::kRegMultiSz;
@@ -177,11 +189,8 @@ TEST_F(RegeditInterop, OurExportImportedByTheEditorGivesBackEveryKeyAndValueBitF
   size_t exact = 0, terminated = 0;
   for (const Value& v : TreeValues()) {
     if (v.key == "Empty key") continue;
-    const std::string key = v.key.empty() ? "" : "\\" + v.key;
-    SCOPED_TRACE("key" + key + " value " + v.name);
-    ASSERT_TRUE(back.count(key));
-    const auto it = back.at(key).find(v.name);
-    ASSERT_NE(it, back.at(key).end());
+    const RegValue* got = Lookup(back, v);
+    if (!got) continue;
     RegValue expected = v.value;
     if (v.editorImportAddsNul) {
       expected.data.insert(expected.data.end(), {0, 0});
@@ -189,7 +198,7 @@ TEST_F(RegeditInterop, OurExportImportedByTheEditorGivesBackEveryKeyAndValueBitF
     } else {
       ++exact;
     }
-    EXPECT_EQ(it->second, expected);
+    EXPECT_EQ(*got, expected) << v.name;
   }
   for (const auto& [key, values] : original_) EXPECT_EQ(back.at(key).size(), values.size()) << key;
   std::cout << "regedit /s of our export: " << original_.size() << " keys; " << exact << " values bit for bit, "
@@ -230,16 +239,13 @@ TEST_F(RegeditInterop, TheEditorsExportImportedByUsGivesWhatTheEditorsOwnImportG
   size_t kept = 0, lost = 0;
   for (const Value& v : TreeValues()) {
     if (v.key == "Empty key") continue;
-    const std::string key = v.key.empty() ? "" : "\\" + v.key;
-    SCOPED_TRACE("key" + key + " value " + v.name);
-    ASSERT_TRUE(ours.count(key));
-    const auto it = ours.at(key).find(v.name);
-    ASSERT_NE(it, ours.at(key).end());
+    const RegValue* got = Lookup(ours, v);
+    if (!got) continue;
     if (v.editorExportKeeps) {
-      EXPECT_EQ(it->second, v.value);
+      EXPECT_EQ(*got, v.value) << v.name;
       ++kept;
     } else {
-      EXPECT_NE(it->second, v.value) << "the editor's export keeps it after all: mark it kept";
+      EXPECT_NE(*got, v.value) << v.name << ": the editor's export keeps it after all; mark it kept";
       ++lost;
     }
   }
