@@ -1,8 +1,9 @@
 #include "foundation/ioregistry.h"
 
-#include <cstdio>
+#include <optional>
 
 #include "foundation/text.h"
+#include "foundation/textfile.h"
 
 namespace found {
 namespace {
@@ -21,17 +22,6 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
   return !prefix.empty() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string HexList(const std::vector<std::uint8_t>& bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  char buf[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? ",%02X" : "%02X", bytes[i]);
-    out += buf;
-  }
-  return out;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -41,11 +31,11 @@ int HexDigit(char c) {
 
 // Pairs of hex digits; commas and the blanks of wrapped lines are separators,
 // an odd last digit is ignored.
-std::vector<std::uint8_t> ParseHexList(const std::string& text) {
+std::optional<std::vector<std::uint8_t>> ParseHexList(const std::string& text) {
   std::string digits;
   for (char c : text) {
     if (c == ',' || c == ' ' || c == '\t') continue;
-    if (HexDigit(c) < 0) throw EConvertError("'" + text + "' is not a valid hex list");
+    if (HexDigit(c) < 0) return std::nullopt;
     digits += c;
   }
   std::vector<std::uint8_t> bytes;
@@ -55,33 +45,22 @@ std::vector<std::uint8_t> ParseHexList(const std::string& text) {
   return bytes;
 }
 
-std::uint32_t ParseHexNumber(const std::string& text) {
+std::optional<std::uint32_t> ParseHexNumber(const std::string& text) {
   std::uint64_t value = 0;
-  if (text.empty()) throw EConvertError("'' is not a valid integer value");
+  if (text.empty()) return std::nullopt;
   for (char c : text) {
     const int d = HexDigit(c);
-    if (d < 0) throw EConvertError("'" + text + "' is not a valid integer value");
+    if (d < 0) return std::nullopt;
     value = value * 16 + d;
-    if (value > 0xFFFFFFFFu) throw EConvertError("'" + text + "' is not a valid integer value");
+    if (value > 0xFFFFFFFFu) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
+// A key path the editor's key line carries: names it can hold, none empty.
+bool KeyPathFits(const std::string& path) {
+  if (!path.empty() && (path.front() == '\\' || path.back() == '\\')) return false;
+  return path.find("\\\\") == std::string::npos && RegEditNameFits(path);
 }
 
 bool EndsWithContinuation(const std::string& line) {
@@ -105,11 +84,86 @@ std::string RootKeyToName(RootHandle root) {
   return "HKEY_CURRENT_USER";
 }
 
+
+std::string MalformedFileText(const std::string& fileName, int line) {
+  return "File \"" + fileName + "\" is not a valid registry file: line " + std::to_string(line) +
+         " cannot be read. Nothing was restored.";
+}
+
+std::string SkippedDeletionsText(int count) {
+  return "Lines that delete keys or values are not restored: " + std::to_string(count) + " skipped.";
+}
+
 TIORegistry::TIORegistry() : TIORegistry(CurrentPlatform()) {}
 
 TIORegistry::TIORegistry(const Platform& platform) : platform_(platform) {}
 
 // ---- import -------------------------------------------------------------
+
+bool TIORegistry::ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+  std::string bytes;
+  if (!platform_.files->FileExists(fileName) || !platform_.files->ReadWholeFile(fileName, bytes)) {
+    return false;
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    // The editor's own files are UTF-16LE.
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    lines = SplitLines(Utf16ToUtf8(wide));
+    return true;
+  }
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    // A hand-made file of the editor's format saved as UTF-8; any other file
+    // with this mark is read as it always was.
+    std::vector<std::string> utf8 = SplitLines(Utf16ToUtf8(Utf8ToUtf16(bytes.substr(3))));
+    if (!utf8.empty() && IsRegEditHeader(utf8.front())) {
+      lines = std::move(utf8);
+      return true;
+    }
+  }
+  lines = SplitLines(platform_.codePage->FromAnsi(bytes));
+  return true;
+}
+
+bool TIORegistry::ImportRegistry(const std::string& fileName) {
+  ErrorLine = 0;
+  SkippedDeletions = 0;
+  std::vector<std::string> lines;
+  if (ImportSource == TExpImpSource::eiProperty) {
+    lines = RegistryData;
+  } else if (!ReadLines(fileName, lines)) {
+    platform_.messages->ShowMessage("File \"" + fileName + "\" not found.");
+    return false;
+  }
+  const RegFileContent content =
+      !lines.empty() && IsRegEditHeader(lines.front()) ? ReadRegEditLines(lines) : ReadSimpleLines(lines);
+  if (content.errorLine > 0) {
+    ErrorLine = content.errorLine;
+    platform_.messages->ShowMessage(MalformedFileText(fileName, content.errorLine));
+    return false;
+  }
+  TRegistry reg(*platform_.registry);
+  for (const RegFileStep& step : content.steps) {
+    if (step.kind == RegFileStep::Kind::Value) {
+      reg.WriteRaw(step.name, step.value);
+      continue;
+    }
+    reg.SetRootKey(step.root);
+    reg.CloseKey();
+    if (!reg.OpenKey(step.path, step.create)) {
+      throw ERegistryException("Failed to create key '" + RootKeyToName(step.root) + step.path + "'");
+    }
+  }
+  SkippedDeletions = content.deletions;
+  if (SkippedDeletions > 0) platform_.messages->ShowMessage(SkippedDeletionsText(SkippedDeletions));
+  return true;
+}
+
+// ---- the simple line grammar of files without the editor's header --------
 
 TIORegistry::LineKind TIORegistry::ClassifyLine(const std::string& line) const {
   const std::string t = TrimLeft(line);
@@ -121,63 +175,60 @@ TIORegistry::LineKind TIORegistry::ClassifyLine(const std::string& line) const {
   return LineKind::Skip;
 }
 
-bool TIORegistry::ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
-  std::string bytes;
-  if (!platform_.files->FileExists(fileName) || !platform_.files->ReadWholeFile(fileName, bytes)) {
-    return false;
-  }
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    // Version 5 exports of the registry editor are UTF-16LE.
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    lines = SplitLines(Utf16ToUtf8(wide));
-  } else {
-    lines = SplitLines(platform_.codePage->FromAnsi(bytes));
-  }
-  return true;
+// "[-key]", "name"=- and @=-: the editor's deletions, which no backup of ours
+// holds (text was always quoted).
+bool TIORegistry::IsSimpleDeletion(const std::string& line, LineKind kind) const {
+  const std::string t = Trim(line);
+  if (kind == LineKind::Key) return t.size() > 1 && t[1] == '-';
+  const std::string quoted{StringStartEndChar, DataNameValueDelim, '-'};
+  return t == std::string{'@', DataNameValueDelim, '-'} ||
+         (t.size() > quoted.size() && t.compare(t.size() - quoted.size(), quoted.size(), quoted) == 0);
 }
 
-bool TIORegistry::ImportRegistry(const std::string& fileName) {
-  std::vector<std::string> lines;
-  if (ImportSource == TExpImpSource::eiProperty) {
-    lines = RegistryData;
-  } else if (!ReadLines(fileName, lines)) {
-    platform_.messages->ShowMessage("File \"" + fileName + "\" not found.");
-    return false;
-  }
-  TRegistry reg(*platform_.registry);
+RegFileContent TIORegistry::ReadSimpleLines(const std::vector<std::string>& lines) const {
+  RegFileContent content;
+  bool inKey = false;
+  const auto fail = [&content](size_t i) {
+    content.steps.clear();
+    content.errorLine = static_cast<int>(i) + 1;
+    return content;
+  };
   for (size_t i = 0; i < lines.size(); ++i) {
-    switch (ClassifyLine(lines[i])) {
-      case LineKind::Key:
-        ApplyKeyLine(reg, lines[i]);
-        break;
-      case LineKind::Value: {
-        std::string line = lines[i];
-        // A hex list wrapped over several lines by the registry editor.
-        const std::string t = TrimLeft(line);
-        const size_t delim = t.find(DataNameValueDelim);
-        const bool hexData = delim != std::string::npos &&
-                             (t.find(BinaryPrefix, delim) == delim + 1 || t.find("hex(", delim) == delim + 1);
-        while (hexData && EndsWithContinuation(line) && i + 1 < lines.size()) {
-          line = TrimRight(line);
-          line.pop_back();
-          line += Trim(lines[++i]);
-        }
-        ApplyValueLine(reg, line);
-        break;
-      }
-      case LineKind::Skip:
-        break;
+    const LineKind kind = ClassifyLine(lines[i]);
+    if (kind == LineKind::Skip) continue;
+    if (IsSimpleDeletion(lines[i], kind)) {
+      if (kind == LineKind::Value && !inKey) return fail(i);
+      ++content.deletions;
+      if (kind == LineKind::Key) inKey = false;
+      continue;
     }
+    if (kind == LineKind::Key) {
+      content.steps.push_back(SimpleKeyStep(lines[i]));
+      content.steps.back().line = static_cast<int>(i) + 1;
+      inKey = true;
+      continue;
+    }
+    const size_t first = i;
+    std::string line = lines[i];
+    // A hex list wrapped over several lines by the registry editor.
+    const std::string t = TrimLeft(line);
+    const size_t delim = t.find(DataNameValueDelim);
+    const bool hexData = delim != std::string::npos &&
+                         (t.find(BinaryPrefix, delim) == delim + 1 || t.find("hex(", delim) == delim + 1);
+    while (hexData && EndsWithContinuation(line) && i + 1 < lines.size()) {
+      line = TrimRight(line);
+      line.pop_back();
+      line += Trim(lines[++i]);
+    }
+    RegFileStep step;
+    if (!inKey || !SimpleValueStep(line, step)) return fail(first);
+    step.line = static_cast<int>(first) + 1;
+    content.steps.push_back(std::move(step));
   }
-  return true;
+  return content;
 }
 
-void TIORegistry::ApplyKeyLine(TRegistry& reg, const std::string& line) {
+RegFileStep TIORegistry::SimpleKeyStep(const std::string& line) const {
   const std::string inner = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
   const size_t delim = inner.find(KeyLevelDelim);
   std::string rootName, path;
@@ -190,16 +241,15 @@ void TIORegistry::ApplyKeyLine(TRegistry& reg, const std::string& line) {
     rootName = inner.substr(0, delim);
     path = inner.substr(delim + 1);
   }
-  reg.SetRootKey(NameToRootKey(rootName));
-  reg.CloseKey();
-  if (!path.empty()) {
-    (void)reg.OpenKey(path, true);  // a failure shows up at the first value line
-  } else {
-    (void)reg.OpenKey("\\", false);
-  }
+  RegFileStep step;
+  step.root = NameToRootKey(rootName);
+  // The key line's path counts from the root, or is the root itself.
+  step.create = !path.empty();
+  step.path = path.empty() ? std::string(1, KeyLevelDelim) : path;
+  return step;
 }
 
-void TIORegistry::ApplyValueLine(TRegistry& reg, const std::string& line) {
+bool TIORegistry::SimpleValueStep(const std::string& line, RegFileStep& step) const {
   std::string t;
   const std::string trimmed = TrimLeft(line);
   const bool defaultValue = !trimmed.empty() && trimmed[0] == '@';
@@ -207,65 +257,42 @@ void TIORegistry::ApplyValueLine(TRegistry& reg, const std::string& line) {
     if (c != StringStartEndChar) t += c;
   }
   const size_t delim = t.find(DataNameValueDelim);
-  std::string name = delim == std::string::npos ? t : t.substr(0, delim);
-  std::string data = delim == std::string::npos ? std::string() : t.substr(delim + 1);
-  if (defaultValue) name.clear();
+  step.kind = RegFileStep::Kind::Value;
+  step.name = delim == std::string::npos ? t : t.substr(0, delim);
+  const std::string data = delim == std::string::npos ? std::string() : t.substr(delim + 1);
+  if (defaultValue) step.name.clear();
 
   if (StartsWith(data, BinaryPrefix)) {
     const auto bytes = ParseHexList(data.substr(BinaryPrefix.size()));
-    reg.WriteRaw(name, RegValue{kRegBinary, bytes});
+    if (!bytes) return false;
+    step.value = RegValue{kRegBinary, *bytes};
   } else if (StartsWith(data, "hex(")) {
     const size_t close = data.find("):");
-    if (close == std::string::npos) throw EConvertError("'" + data + "' is not a valid hex list");
-    const std::uint32_t type = ParseHexNumber(data.substr(4, close - 4));
-    reg.WriteRaw(name, RegValue{type, ParseHexList(data.substr(close + 2))});
+    if (close == std::string::npos) return false;
+    const auto type = ParseHexNumber(data.substr(4, close - 4));
+    const auto bytes = ParseHexList(data.substr(close + 2));
+    if (!type || !bytes) return false;
+    step.value = RegValue{*type, *bytes};
   } else if (StartsWith(data, HexIntPrefix)) {
-    reg.WriteInteger(name, static_cast<std::int32_t>(ParseHexNumber(data.substr(HexIntPrefix.size()))));
+    const auto number = ParseHexNumber(data.substr(HexIntPrefix.size()));
+    if (!number) return false;
+    step.value = RegValue{kRegDword,
+                          {static_cast<std::uint8_t>(*number), static_cast<std::uint8_t>(*number >> 8),
+                           static_cast<std::uint8_t>(*number >> 16), static_cast<std::uint8_t>(*number >> 24)}};
   } else {
-    reg.WriteString(name, data);
+    step.value = RegValue{kRegSz, EncodeRegText(data)};
   }
+  return true;
 }
 
 // ---- export -------------------------------------------------------------
 
-// True when the line can be saved in the code page and read back unchanged.
-bool TIORegistry::TextFitsLine(const std::string& text) const {
-  if (text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos) return false;
-  const auto ansi = platform_.codePage->ToAnsi(text);
-  return ansi && platform_.codePage->FromAnsi(*ansi) == text;
-}
-
-bool TIORegistry::ValueLine(TRegistry& reg, const std::string& name, std::string& line) {
-  // The import splits at the first delimiter and drops every quotation mark,
-  // so a name holding either cannot be carried.
-  if (name.find(StringStartEndChar) != std::string::npos || name.find(DataNameValueDelim) != std::string::npos ||
-      !TextFitsLine(name)) {
-    return false;
-  }
+bool TIORegistry::ValueLines(TRegistry& reg, const std::string& name, std::vector<std::string>& out) {
+  if (!RegEditNameFits(name)) return false;
   RegValue value;
   if (reg.ReadRaw(name, value) != QueryStatus::Ok) return false;
-  std::string data;
-  if (value.type == kRegSz) {
-    const std::string text = DecodeRegText(value.data);
-    const bool plain = EncodeRegText(text) == value.data && TextFitsLine(text) &&
-                       text.find(StringStartEndChar) == std::string::npos && !StartsWith(text, BinaryPrefix) &&
-                       !StartsWith(text, HexIntPrefix) && !StartsWith(text, "hex(");
-    if (plain) data = std::string(1, StringStartEndChar) + text + StringStartEndChar;
-  } else if (value.type == kRegDword && value.data.size() == 4) {
-    char buf[16];
-    const std::uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                            (static_cast<std::uint32_t>(value.data[3]) << 24);
-    std::snprintf(buf, sizeof buf, "%08X", v);
-    data = HexIntPrefix + buf;
-  } else if (value.type == kRegBinary) {
-    data = BinaryPrefix + HexList(value.data);
-  }
-  if (data.empty()) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "hex(%x):", value.type);
-    data = buf + HexList(value.data);
-  }
-  line = std::string(1, StringStartEndChar) + name + StringStartEndChar + DataNameValueDelim + data;
+  const std::vector<std::string> lines = RegEditValueLines(name, value);
+  out.insert(out.end(), lines.begin(), lines.end());
   return true;
 }
 
@@ -292,11 +319,11 @@ bool TIORegistry::CollectSubKeys(TRegistry& reg, const std::string& path, bool r
 bool TIORegistry::ExportKey(const std::string& rootName, const std::string& key, const std::string& fileName,
                             bool includeSubKeys) {
   std::vector<std::string> out;
-  if (ExportDestination == TExpImpSource::eiFile) out.push_back("REGEDIT4");
+  if (ExportDestination == TExpImpSource::eiFile) out.push_back(kRegEditHeader);
   TRegistry reg(*platform_.registry);
   const std::string start = !key.empty() && key[0] == KeyLevelDelim ? key.substr(1) : key;
-  const std::string root = rootName.empty() ? RootKeyToName(reg.RootKey()) : rootName;
   if (!rootName.empty()) reg.SetRootKey(NameToRootKey(rootName));
+  const std::string root = RootKeyToName(reg.RootKey());
   if (!reg.OpenKey(KeyLevelDelim + start, false)) return false;
 
   std::vector<std::string> keys{reg.CurrentPath()};
@@ -305,16 +332,12 @@ bool TIORegistry::ExportKey(const std::string& rootName, const std::string& key,
   for (const auto& path : keys) {
     std::vector<std::string> values;
     if (!reg.OpenKey(FromRoot(path), false) || !reg.GetValueNames(values)) return false;
-    const std::string keyLine = !path.empty() && path[0] == KeyLevelDelim
-                                    ? RootStart + root + path + RootEnd
-                                    : RootStart + root + KeyLevelDelim + path + RootEnd;
-    if (!TextFitsLine(keyLine)) return false;
+    const std::string fromRoot = FromRoot(path).substr(1);
+    if (!KeyPathFits(fromRoot)) return false;
     out.emplace_back();
-    out.push_back(keyLine);
+    out.push_back(RegEditKeyLine(root, fromRoot));
     for (const auto& name : values) {
-      std::string line;
-      if (!ValueLine(reg, name, line)) return false;
-      out.push_back(std::move(line));
+      if (!ValueLines(reg, name, out)) return false;
     }
   }
   return Deliver(out, fileName);
@@ -323,19 +346,18 @@ bool TIORegistry::ExportKey(const std::string& rootName, const std::string& key,
 bool TIORegistry::ExportValue(const std::string& rootName, const std::string& key, const std::string& valueName,
                               const std::string& fileName) {
   std::vector<std::string> out;
-  if (ExportDestination == TExpImpSource::eiFile) out.push_back("REGEDIT4");
+  if (ExportDestination == TExpImpSource::eiFile) out.push_back(kRegEditHeader);
   TRegistry reg(*platform_.registry);
-  const std::string root = rootName.empty() ? RootKeyToName(reg.RootKey()) : rootName;
   if (!rootName.empty()) reg.SetRootKey(NameToRootKey(rootName));
+  const std::string root = RootKeyToName(reg.RootKey());
   if (!reg.OpenKey(key, false)) return false;
-  const std::string keyLine = RootStart + root + KeyLevelDelim + key + RootEnd;
-  std::string line;
+  const std::string fromRoot = reg.CurrentPath();
+  if (!KeyPathFits(fromRoot)) return false;
+  out.emplace_back();
+  out.push_back(RegEditKeyLine(root, fromRoot));
   // A value that is gone cannot be backed up; writing an empty one would
   // create on restore what never existed.
-  if (!TextFitsLine(keyLine) || !ValueLine(reg, valueName, line)) return false;
-  out.emplace_back();
-  out.push_back(keyLine);
-  out.push_back(std::move(line));
+  if (!ValueLines(reg, valueName, out)) return false;
   return Deliver(out, fileName);
 }
 
@@ -344,10 +366,16 @@ bool TIORegistry::Deliver(const std::vector<std::string>& lines, const std::stri
     RegistryData.insert(RegistryData.end(), lines.begin(), lines.end());
     return true;
   }
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  const auto ansi = platform_.codePage->ToAnsi(text);
-  return ansi && platform_.files->WriteFileReplace(fileName, *ansi);
+  std::vector<std::string> file = lines;
+  file.emplace_back();  // the editor ends its files with an empty line
+  return platform_.files->WriteFileReplace(fileName, RegEditFileBytes(file));
+}
+
+bool TIORegistry::SaveRegistryData(const std::string& fileName) {
+  std::vector<std::string> file{kRegEditHeader};
+  file.insert(file.end(), RegistryData.begin(), RegistryData.end());
+  file.emplace_back();
+  return platform_.files->WriteFileReplace(fileName, RegEditFileBytes(file));
 }
 
 }  // namespace found

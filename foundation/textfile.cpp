@@ -69,6 +69,11 @@ std::string ToAnsiLossy(CodePage& codePage, const std::string& line) {
 
 }  // namespace
 
+std::string KeptInCodePage(const std::string& text) {
+  CodePage& codePage = *CurrentPlatform().codePage;
+  return codePage.FromAnsi(ToAnsiLossy(codePage, text));
+}
+
 bool SaveReportLines(const std::string& path, const std::vector<std::string>& lines) {
   const Platform& platform = CurrentPlatform();
   std::string bytes;

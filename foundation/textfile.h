@@ -24,6 +24,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // default character. False when the file cannot be written.
 [[nodiscard]] bool SaveReportLines(const std::string& path, const std::vector<std::string>& lines);
 
+// What a file in the code page keeps of the text: the text itself, or with
+// "?" for each character the code page cannot hold.
+std::string KeptInCodePage(const std::string& text);
+
 // A file name chosen in a save dialog with `extension` (".txt") appended
 // unless its own extension already is that one, in any letter case:
 // "report.log" -> "report.log.txt", "x.TxT" stays.

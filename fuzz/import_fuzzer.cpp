@@ -1,7 +1,8 @@
-// The registry text import on the sandbox registry: any file must import
-// without a crash, ending at worst with the import's own conversion or
-// registry error. What it imported must then survive the backup's round trip
-// bit for bit: export, import into an empty registry, compare.
+// The registry file import on the sandbox registry, in both of its grammars
+// (the editor's header first, or the simple lines of older backups): any file
+// must import without a crash. A file the import refuses must leave the
+// registry untouched; what it imported must survive the backup's round trip
+// bit for bit: export to a file, import that into an empty registry, compare.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,13 @@ void CompareTrees(found::RegistryStore& a, found::RegistryStore& b, RootHandle r
   for (const std::string& name : sa) CompareTrees(a, b, root, Join(path, name));
 }
 
+// Most inputs are refused with a message; keeping them all would grow
+// without end over millions of runs.
+class DroppedMessages : public found::UserMessages {
+ public:
+  void ShowMessage(const std::string&) override {}
+};
+
 struct Env {
   Env() {
     files.CreateFolder("C:");
@@ -62,10 +70,28 @@ struct Env {
   }
   fuzz::MemoryFiles files;
   found::SandboxCodePage codePage;
-  found::SandboxMessages messages;
+  DroppedMessages messages;
   found::SandboxLocale locale;
   found::Platform platform;
 };
+
+// Exports `path` of the root to a file and imports it into `restored`; false
+// when the export refuses it.
+bool RoundTrip(Env& env, const found::Platform& from, const found::Platform& to, const std::string& rootName,
+               const std::string& path) {
+  const std::string backup = "C:\\backup.reg";
+  found::TIORegistry exporter(from);
+  if (!exporter.ExportKey(rootName, path, backup, true)) return false;
+  found::TIORegistry importer(to);
+  try {
+    if (!importer.ImportRegistry(backup)) Fail("backup does not read at line " + std::to_string(importer.ErrorLine), path);
+  } catch (const std::exception& e) {
+    Fail(std::string("backup does not import: ") + e.what(), rootName + "\\" + path);
+  }
+  if (importer.SkippedDeletions != 0) Fail("backup holds deletions", path);
+  (void)env.files.DeleteOneFile(backup);
+  return true;
+}
 
 }  // namespace
 
@@ -78,14 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   found::Platform platform = env.platform;
   platform.registry = &imported;
   found::TIORegistry io(platform);
+  bool read = false;
   try {
-    if (!io.ImportRegistry(file)) std::abort();  // the file is there
-  } catch (const found::EConvertError&) {
+    read = io.ImportRegistry(file);
   } catch (const found::ERegistryException&) {
+    read = true;  // refused while writing: what came before stays
+  }
+  if (!read) {
+    if (io.ErrorLine <= 0) std::abort();  // the file is there
+    // Read whole before anything is written: nothing may have changed.
+    found::SandboxRegistry untouched;
+    for (const RootHandle root : kRoots) CompareTrees(imported, untouched, root, "");
+    return 0;
   }
 
   // The backup of each root, or of each of its keys when the root as a whole
-  // holds something the text cannot carry.
+  // holds something the file cannot carry.
   found::SandboxRegistry restored;
   found::Platform restoredPlatform = env.platform;
   restoredPlatform.registry = &restored;
@@ -97,27 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       if (!top || (!top->HasSubKeys() && (!top->ValueNames(values) || values.empty()))) continue;
     }
     const std::string rootName = found::RootKeyToName(root);
-    found::TIORegistry exporter(platform);
-    exporter.ExportDestination = found::TExpImpSource::eiProperty;
     std::vector<std::string> compared;
-    if (exporter.ExportKey(rootName, "", "", true)) {
+    if (RoundTrip(env, platform, restoredPlatform, rootName, "")) {
       compared.push_back("");
     } else {
       std::vector<std::string> names;
       const auto key = imported.Open(root, "", found::RegAccess::Read, false);
       if (!key || !key->SubKeyNames(names)) continue;
       for (const std::string& name : names) {
-        if (exporter.ExportKey(rootName, name, "", true)) compared.push_back(name);
+        if (RoundTrip(env, platform, restoredPlatform, rootName, name)) compared.push_back(name);
       }
-    }
-    if (compared.empty()) continue;
-    found::TIORegistry importer(restoredPlatform);
-    importer.ImportSource = found::TExpImpSource::eiProperty;
-    importer.RegistryData = exporter.RegistryData;
-    try {
-      importer.ImportRegistry("");
-    } catch (const std::exception& e) {
-      Fail(std::string("backup does not import: ") + e.what(), rootName);
     }
     for (const std::string& path : compared) CompareTrees(imported, restored, root, path);
   }

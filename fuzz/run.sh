@@ -17,7 +17,7 @@ if [ "${#targets[@]}" -eq 0 ]; then targets=(import inifile stamp cmdline); fi
 # Longest input per target: registry files need room for a few keys.
 max_len() {
   case "$1" in
-    import) echo 512 ;;
+    import) echo 1024 ;;  # the editor's files are UTF-16: two bytes a character
     inifile) echo 1024 ;;
     *) echo 256 ;;
   esac

@@ -35,9 +35,9 @@ std::vector<BackupEntry> ListBackups(const std::string& folder);
 // true when index.ini no longer has the section.
 [[nodiscard]] bool DeleteBackup(const std::string& folder, const std::string& name);
 
-// Imports the backup file into the registry; false when the file is missing
-// (the user is told). A malformed number or a refused write raises, as the
-// import does.
+// Imports the backup file into the registry; false, with nothing written,
+// when the file is missing or has a line that cannot be read (the import
+// tells the user which). A refused write raises, as the import does.
 bool RestoreBackup(const std::string& folder, const std::string& name);
 
 }  // namespace cleaner

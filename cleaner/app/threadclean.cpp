@@ -11,7 +11,6 @@
 #include "foundation/inifile.h"
 #include "foundation/platform.h"
 #include "foundation/text.h"
-#include "foundation/textfile.h"
 
 namespace cleaner {
 
@@ -165,7 +164,7 @@ bool TCleaning::Backup(std::vector<const ProblemNode*>& notBackedUp) {
     }
   }
 
-  if (!found::SaveTextLines(backupFile_, Exporter->RegistryData)) {
+  if (!Exporter->SaveRegistryData(backupFile_)) {
     // Nothing will be deleted, so no index entry may point at a missing file.
     (void)index.EraseSection(name);
     return false;

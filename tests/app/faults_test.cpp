@@ -13,6 +13,7 @@
 #include "cleaner/app/restorelist.h"
 #include "cleaner/app/threadclean.h"
 #include "foundation/inifile.h"
+#include "regedit_file.h"
 
 namespace apptest {
 namespace {
@@ -134,7 +135,9 @@ TEST_F(CleanerFaults, ABackupACrashCutShortIsNotListedAndTheNextRepairWorks) {
   const std::vector<cleaner::BackupEntry> listed = cleaner::ListBackups(kFolder);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].name, "2.5");
-  EXPECT_EQ(Read(std::string(kFolder) + "2.5"), "\r\n[HKEY_CURRENT_USER\\\\Software\\Run]\r\n\"Gone\"=\"C:\\gone.exe\"\r\n");
+  EXPECT_EQ(Read(std::string(kFolder) + "2.5"),
+            regfiletest::Utf16File(std::string(regfiletest::kHeader) +
+                                   "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Run]\r\n\"Gone\"=\"C:\\\\gone.exe\"\r\n\r\n"));
 }
 
 TEST_F(CleanerFaults, AReportTheDiskCannotHoldKeepsTheOldOneAndNamesTheFile) {

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "../scan/scan_fixture.h"
+#include "cleaner/app/restorelist.h"
 #include "cleaner/app/threadclean.h"
 #include "foundation/inifile.h"
 #include "foundation/ioregistry.h"
-#include "foundation/textfile.h"
+#include "regedit_file.h"
 
 namespace apptest {
 namespace {
@@ -85,10 +86,15 @@ class RepairRun : public scantest::ScanFixture {
     reg.SetRootKey(root);
     return reg.OpenKeyReadOnly(key) ? reg.ReadString(name) : "<no key>";
   }
+  // The backup's lines after the header and its empty line; the file ends
+  // with an empty line, as the editor's files do.
   std::vector<std::string> BackupLines(const std::string& path) {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(found::LoadTextLines(path, lines)) << path;
-    return lines;
+    std::vector<std::string> lines = regfiletest::EditorLines(BackupBytes(path));
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) return lines;
+    EXPECT_EQ(lines.front(), regfiletest::kHeader);
+    EXPECT_EQ(lines.back(), "");
+    return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
   }
   std::string BackupBytes(const std::string& path) {
     std::string bytes;
@@ -123,11 +129,10 @@ TEST_F(RepairRun, BacksUpTickedValuesAndKeysInListOrderThenDeletesThem) {
 
   EXPECT_EQ(backupFile_, std::string(kFolder) + "2.25");
   EXPECT_EQ(BackupLines(backupFile_),
-            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\\\Software\\Run]", "\"Gone\"=\"C:\\gone.exe\"", "",
-                                      "[HKEY_CURRENT_USER\\\\Software\\Run]", "\"\"=\"C:\\default.exe\"", "",
-                                      "[HKEY_LOCAL_MACHINE\\Software\\Dead]", "\"Path\"=\"C:\\dead\"", "",
+            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\Software\\Run]", "\"Gone\"=\"C:\\\\gone.exe\"", "",
+                                      "[HKEY_CURRENT_USER\\Software\\Run]", "@=\"C:\\\\default.exe\"", "",
+                                      "[HKEY_LOCAL_MACHINE\\Software\\Dead]", "\"Path\"=\"C:\\\\dead\"", "",
                                       "[HKEY_LOCAL_MACHINE\\Software\\Dead\\Sub]", "\"Count\"=dword:00000007"}));
-  EXPECT_EQ(BackupBytes(backupFile_).substr(0, 2), "\r\n") << "no header; CR LF line ends";
 
   found::TIniFile index(std::string(kFolder) + "index.ini");
   EXPECT_EQ(index.ReadSections(), std::vector<std::string>{"2.25"});
@@ -184,6 +189,46 @@ TEST_F(RepairRun, TheBackupIsRestoredBitForBit) {
   EXPECT_EQ(ReadText(kHkeyCurrentUser, "\\Software\\Run", "Tool"), "C:\\x \"quoted\".exe");
 }
 
+// Entries named outside every code page, common in Uninstall keys: the
+// repair backs them up, deletes them, and the restore brings them back.
+TEST_F(RepairRun, EntriesNamedInChineseAreDeletedAndRestoredBitForBit) {
+  const std::string chinese = "\xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
+  const std::string entry = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + chinese;
+  const found::RegValue display{found::kRegSz, found::EncodeRegText(chinese + " \xD0\x91\xD0\xBB 1.0")};
+  const found::RegValue size{found::kRegDword, {0, 0x10, 0, 0}};
+  const found::RegValue run{found::kRegSz, found::EncodeRegText("C:\\" + chinese + "\\" + chinese + ".exe")};
+  SetValue(kHkeyLocalMachine, entry, "DisplayName", display);
+  SetValue(kHkeyLocalMachine, entry + "\\" + chinese, chinese, size);
+  SetValue(kHkeyCurrentUser, "\\Software\\Run", chinese, run);
+  ProblemNode* programs = Section("Add/Remove Programs", kHkeyLocalMachine);
+  Problem(programs, kKindDeleteKey, entry);
+  ProblemNode* startup = Section("Startup programs");
+  Problem(startup, kKindDeleteValue, "\\Software\\Run", chinese);
+  Repair();
+  EXPECT_EQ(outcome_.failed, 0);
+  EXPECT_FALSE(KeyThere(kHkeyLocalMachine, entry));
+  EXPECT_FALSE(ValueThere(kHkeyCurrentUser, "\\Software\\Run", chinese));
+
+  const std::string name = backupFile_.substr(std::string(kFolder).size());
+  ASSERT_TRUE(cleaner::RestoreBackup(kFolder, name));
+  EXPECT_TRUE(sandbox_.messages.shown().empty());
+  const struct {
+    std::uint32_t root;
+    std::string key, name;
+    found::RegValue value;
+  } expected[] = {{kHkeyLocalMachine, entry, "DisplayName", display},
+                  {kHkeyLocalMachine, entry + "\\" + chinese, chinese, size},
+                  {kHkeyCurrentUser, "\\Software\\Run", chinese, run}};
+  for (const auto& e : expected) {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(e.root);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(e.key)) << e.key;
+    found::RegValue back;
+    ASSERT_EQ(reg.ReadRaw(e.name, back), found::QueryStatus::Ok) << e.key;
+    EXPECT_EQ(back, e.value) << e.key;
+  }
+}
+
 TEST_F(RepairRun, NothingTickedStillWritesAnEmptyBackupAndItsIndexEntry) {
   SetText(kHkeyCurrentUser, "\\Software\\Run", "Gone", "C:\\gone.exe");
   sandbox_.locale.SetNow(46000.0);  // midnight: a whole number
@@ -191,7 +236,7 @@ TEST_F(RepairRun, NothingTickedStillWritesAnEmptyBackupAndItsIndexEntry) {
   Problem(s, kKindDeleteValue, "\\Software\\Run", "Gone", /*ticked=*/false);
   Repair();
   EXPECT_EQ(backupFile_, std::string(kFolder) + "46000");
-  EXPECT_EQ(BackupBytes(backupFile_), "");
+  EXPECT_EQ(BackupLines(backupFile_), std::vector<std::string>{}) << "the header alone";
   EXPECT_EQ(found::TIniFile(std::string(kFolder) + "index.ini").ReadSections(), std::vector<std::string>{"46000"});
   EXPECT_TRUE(ValueThere(kHkeyCurrentUser, "\\Software\\Run", "Gone"));
   EXPECT_EQ(Marks(s), std::vector<bool>{false});
@@ -221,7 +266,7 @@ TEST_F(RepairRun, AlreadyAbsentEntriesCountAsRepairedWithoutADetailLine) {
   Repair();
   EXPECT_EQ(Marks(s), (std::vector<bool>{true, true, true}));
   EXPECT_EQ(outcome_.failed, 0);
-  EXPECT_EQ(BackupBytes(backupFile_), "");
+  EXPECT_EQ(BackupLines(backupFile_), std::vector<std::string>{});
   const auto keys = scantest::Texts(host_.calls, "key");
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "Delete value : \\Software\\NoSuchKey - X"), 0);
 }
@@ -242,8 +287,8 @@ TEST_F(RepairRun, ShortcutsGoToTheRecycleBinAndNotIntoTheBackup) {
   EXPECT_FALSE(sandbox_.files.FileExists("C:\\Links\\Dead.lnk"));
   EXPECT_EQ(sandbox_.shell.RecycledNames(), std::vector<std::string>{"Dead.lnk"});
   EXPECT_EQ(BackupLines(backupFile_),
-            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\\\Software\\Run]", "\"Gone\"=\"C:\\gone.exe\"", "",
-                                      "[HKEY_LOCAL_MACHINE\\Software\\Dead]", "\"Path\"=\"C:\\dead\""}));
+            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\Software\\Run]", "\"Gone\"=\"C:\\\\gone.exe\"", "",
+                                      "[HKEY_LOCAL_MACHINE\\Software\\Dead]", "\"Path\"=\"C:\\\\dead\""}));
   EXPECT_EQ(Marks(s), std::vector<bool>{true});
   const auto keys = scantest::Texts(host_.calls, "key");
   EXPECT_NE(std::find(keys.begin(), keys.end(), "Delete file : C:\\Links\\Dead.lnk"), keys.end());
@@ -412,7 +457,7 @@ TEST_F(RepairRun, AnEntryTheBackupCannotHoldIsLeftAlone) {
   EXPECT_EQ(Marks(s), (std::vector<bool>{false, false, true}));
   EXPECT_EQ(outcome_.failed, 2);
   EXPECT_EQ(BackupLines(backupFile_),
-            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\\\Software\\Run]", "\"Fine\"=\"x\""}));
+            (std::vector<std::string>{"", "[HKEY_CURRENT_USER\\Software\\Run]", "\"Fine\"=\"x\""}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "../scan/scan_fixture.h"
 #include "cleaner/app/threadclean.h"
 #include "cleaner/scan/threadscan.h"
-#include "foundation/textfile.h"
+#include "regedit_file.h"
 
 namespace apptest {
 namespace {
@@ -162,7 +162,10 @@ TEST_P(WorkerStops, AStoppedRepairDeletesOnlyWhatItBackedUpAndMarksOnlyWhatIsGon
   ASSERT_TRUE(sandbox_.files.FindFiles(folder + "*", files));
   for (const auto& f : files) {
     if (f.name != "." && f.name != ".." && f.name != "index.ini") {
-      ASSERT_TRUE(found::LoadTextLines(folder + f.name, backup));
+      std::string bytes;
+      ASSERT_TRUE(sandbox_.files.ReadWholeFile(folder + f.name, bytes));
+      const std::vector<std::string> lines = regfiletest::EditorLines(bytes);
+      backup.insert(backup.end(), lines.begin(), lines.end());
     }
   }
   int goneUnmarked = 0;

@@ -17,6 +17,7 @@
 #include "foundation/globals.h"
 #include "foundation/textfile.h"
 #include "gui_driver.h"
+#include "regedit_file.h"
 #include "regmain_fixture.h"
 #include "wine/shell_helpers.h"
 
@@ -31,6 +32,9 @@ constexpr const char* kRun = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 constexpr const char* kClass = "\\CLSID\\{C0BA1700-0000-4000-8000-00000000E2E0}";
 constexpr const char* kFirst = "CobaltineMissingStarter";
 constexpr const char* kSecond = "CobaltineSecondStarter";
+// Names outside every code page, as Chinese and Russian programs have them.
+const std::string kChinese = "Cobaltine \xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
+const std::string kCyrillic = "\xD0\x91\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBD\xD0\xBE\xD1\x82";  // Блокнот
 
 using Snapshot = std::map<std::string, found::RegValue>;
 
@@ -75,6 +79,7 @@ class CleanerEndToEnd : public regmaintest::RegMain {
     ASSERT_TRUE(reg.OpenKey(kRun, true));
     reg.WriteString(kFirst, "C:\\nowhere\\cobaltine-missing-starter.exe");
     reg.WriteString(kSecond, "C:\\nowhere\\cobaltine-second-starter.exe");
+    reg.WriteString(kChinese, "C:\\nowhere\\" + kChinese + "\\" + kCyrillic + ".exe");
     reg.SetRootKey(found::kHkeyClassesRoot);
     ASSERT_TRUE(reg.OpenKey(kClass, true));
     reg.WriteString("", "Cobaltine test class");
@@ -85,6 +90,8 @@ class CleanerEndToEnd : public regmaintest::RegMain {
     reg.WriteRaw("Blob", {found::kRegBinary, {0, 1, 2, 0xFF}});
     reg.WriteRaw("List", {found::kRegMultiSz, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}});
     reg.WriteRaw("Count", {found::kRegDword, {9, 0, 0, 0}});
+    ASSERT_TRUE(reg.OpenKey(std::string(kClass) + "\\Extra\\" + kCyrillic, true));
+    reg.WriteString(kChinese, "C:\\" + kCyrillic + "\\");
     reg.CloseKey();
   }
   void TearDown() override {
@@ -92,6 +99,7 @@ class CleanerEndToEnd : public regmaintest::RegMain {
     if (reg.OpenKey(kRun, false)) {
       (void)reg.DeleteValue(kFirst);
       (void)reg.DeleteValue(kSecond);
+      (void)reg.DeleteValue(kChinese);
     }
     reg.SetRootKey(found::kHkeyClassesRoot);
     (void)reg.DeleteKey(kClass);
@@ -269,11 +277,14 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   cleaner::ProblemNode* first = Row(kRun, kFirst);
   cleaner::ProblemNode* second = Row(kRun, kSecond);
   cleaner::ProblemNode* cls = Row(kClass);
-  ASSERT_TRUE(first && second && cls);
+  cleaner::ProblemNode* chinese = Row(kRun, kChinese);
+  ASSERT_TRUE(first && second && cls && chinese);
   // Only the planted entries are repaired: the prefix's own findings stay.
   for (const auto& section : main_.List().Tree().Roots()) {
     for (const auto& row : section->children) {
-      if (row.get() != first && row.get() != cls && row->check == CheckState::Checked) ClickBox(row.get());
+      if (row.get() != first && row.get() != cls && row.get() != chinese && row->check == CheckState::Checked) {
+        ClickBox(row.get());
+      }
     }
   }
   ASSERT_EQ(second->check, CheckState::Unchecked);
@@ -293,13 +304,19 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   ASSERT_EQ(sectionsAfter.size(), sectionsBefore.size() + 1);
   const std::string name = sectionsAfter.back();
   EXPECT_NE(found::TIniFile(folder + "index.ini").ReadString(name, "Date", ""), "");
-  std::vector<std::string> backup;
-  ASSERT_TRUE(found::LoadTextLines(folder + name, backup));
+  std::string bytes;
+  ASSERT_TRUE(found::CurrentPlatform().files->ReadWholeFile(folder + name, bytes));
+  const std::vector<std::string> backup = regfiletest::EditorLines(bytes);
+  EXPECT_EQ(backup.front(), regfiletest::kHeader);
   EXPECT_NE(std::find(backup.begin(), backup.end(), "[HKEY_CLASSES_ROOT" + std::string(kClass) + "]"), backup.end());
+  EXPECT_NE(std::find(backup.begin(), backup.end(),
+                      "[HKEY_CLASSES_ROOT" + std::string(kClass) + "\\Extra\\" + kCyrillic + "]"),
+            backup.end());
 
   // The repaired rows left the list; the unticked one stayed.
-  EXPECT_EQ(main_.List().Tree().TotalCount(), rowsBefore - 2 - (Section("Custom Controls") ? 0 : 1));
+  EXPECT_EQ(main_.List().Tree().TotalCount(), rowsBefore - 3 - (Section("Custom Controls") ? 0 : 1));
   EXPECT_EQ(Row(kRun, kFirst), nullptr);
+  EXPECT_EQ(Row(kRun, kChinese), nullptr);
   EXPECT_EQ(Row(kClass), nullptr);
   ASSERT_EQ(Row(kRun, kSecond), second);
   EXPECT_EQ(second->parent->data.ProblemCount, static_cast<int>(second->parent->children.size()));
@@ -308,6 +325,7 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   Snapshot expected = before;
   for (auto it = expected.begin(); it != expected.end();) {
     const bool gone = found::SameText(it->first, std::string(kRun) + "|" + kFirst) ||
+                      found::SameText(it->first, std::string(kRun) + "|" + kChinese) ||
                       found::UpperCase(it->first).rfind(found::UpperCase(kClass), 0) == 0;
     it = gone ? expected.erase(it) : std::next(it);
   }

@@ -21,6 +21,9 @@
 #include "foundation/inifile.h"
 #include "foundation/registry.h"
 #include "widgets/application.h"
+#include "cleanerwin/gui_driver.h"
+#include "foundation/ioregistry.h"
+#include "regedit_file.h"
 #include "widgets/metrics.h"
 
 namespace {
@@ -285,6 +288,45 @@ TEST_F(RestoreDeleted, WithoutASelectionRestoreAndDeleteDoNothing) {
   EXPECT_EQ(dialog.ListView1.Count(), 3);
   EXPECT_FALSE(ScratchValueExists("Starter"));
   EXPECT_EQ(found::TIniFile(folder_ + "index.ini").ReadSections().size(), 3u);
+}
+
+// A backup restores whole or not at all: one that was damaged since it was
+// written changes nothing and the user learns the line; lines that delete,
+// as a file the registry editor made may hold, are skipped and counted.
+TEST_F(RestoreDeleted, RestoreReadsTheWholeBackupFirstAndSkipsDeletions) {
+  const std::string key = std::string("[HKEY_CURRENT_USER\\") + kScratchKey + "]";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string told;
+    bool restored;
+  };
+  const std::string newest = found::StampText(46001.5, platform_.locale.DecimalSeparator());
+  const std::vector<Case> cases = {
+      {"damaged", std::string(regfiletest::kHeader) + "\r\n\r\n" + key + "\r\n\"Morning\"=\"x\"\r\n\"Count\"=dword:zz\r\n",
+       found::MalformedFileText(folder_ + newest, 5), false},
+      {"deletions", std::string(regfiletest::kHeader) + "\r\n\r\n[-" + key.substr(1) + "\r\n" + key +
+                        "\r\n\"Starter\"=-\r\n\"Morning\"=\"x\"\r\n",
+       found::SkippedDeletionsText(2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)platform_.registry.DeleteTree(found::kHkeyCurrentUser, kScratchKey);
+    AddBackup(newest, regfiletest::Utf16File(c.text));
+    TfrmRestore dialog;
+    ASSERT_TRUE(dialog.Create(&owner_, folder_));
+    ASSERT_EQ(dialog.BackupNameOf(0), newest);
+    dialog.ListView1.Select(0);
+    guidriver::Answerer answers({{"TfrmRestore", "", [](HWND d) {
+                                    PostMessageW(guidriver::FindChild(d, "Button", "Restore"), BM_CLICK, 0, 0);
+                                  }},
+                                 {"#32770", "Are you sure you want to restore", guidriver::Press(IDYES)},
+                                 {"#32770", c.told, guidriver::Press(IDOK)}});
+    EXPECT_EQ(dialog.ShowModal(), ModalResult::Ok);
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(answers.Seen().back(), c.told);
+    EXPECT_EQ(ScratchValueExists("Morning"), c.restored);
+  }
 }
 
 TEST_F(RestoreDeleted, EmptyFolderGivesAnEmptyList) {

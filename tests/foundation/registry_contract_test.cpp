@@ -106,6 +106,16 @@ TEST_F(RegistryContract, RawValues_EveryTypeKeepsItsBytes) {
   std::set<std::string> expected;
   for (const auto& c : cases) expected.insert(c.valueName);
   EXPECT_EQ(AsSet(names), expected) << "the default value is listed as an empty name";
+
+  // Zeros in memory right after a text without terminator must not lengthen
+  // it (the platform's write would take one of them for the missing NUL).
+  std::vector<std::uint8_t> padded = {'a', 0, 'b', 0, 0, 0, 0, 0};
+  padded.resize(4);  // the capacity, with its zeros, stays
+  const RegValue unterminated{found::kRegSz, std::move(padded)};
+  reg.WriteRaw("Padded", unterminated);
+  RegValue back;
+  ASSERT_EQ(reg.ReadRaw("Padded", back), found::QueryStatus::Ok);
+  EXPECT_EQ(back, (RegValue{found::kRegSz, {'a', 0, 'b', 0}}));
 }
 
 TEST_F(RegistryContract, TypedReads_FollowTheType) {

@@ -7,6 +7,7 @@
 
 #include "foundation/text.h"
 #include "ioregistry_fixture.h"
+#include "regedit_file.h"
 
 using found::RegValue;
 using found::TRegistry;
@@ -49,15 +50,14 @@ void Copy(TRegistry& from, TRegistry& to, const std::string& src, const std::str
 
 using RealRegistry = IORegistryFixture;
 
-// Counts the key and value lines of an export file.
-std::pair<size_t, size_t> CountLines(const std::string& text) {
+// Counts the key and value lines of an export: continuation lines of hex
+// lists begin with blanks and count for nothing.
+std::pair<size_t, size_t> CountLines(const std::vector<std::string>& lines) {
   size_t keys = 0, values = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    if (text[pos] == '[') ++keys;
-    if (text[pos] == '"') ++values;
-    pos = end + 2;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (line[0] == '[') ++keys;
+    if (line[0] == '"' || line[0] == '@') ++values;
   }
   return {keys, values};
 }
@@ -68,7 +68,7 @@ TEST_F(RealRegistry, ExportsHkcuSoftwareWhole) {
   TRegistry reg(Store());
   Tree tree;
   Walk(reg, "\\Software", "", tree);
-  const auto [keys, values] = CountLines(ReadFile("hkcu.reg"));
+  const auto [keys, values] = CountLines(regfiletest::EditorLines(ReadFile("hkcu.reg")));
   EXPECT_EQ(keys, tree.keys.size());
   EXPECT_EQ(values, tree.ValueCount());
   std::cout << "HKEY_CURRENT_USER\\Software exported: " << keys << " keys, " << values << " values\n";
@@ -107,9 +107,7 @@ TEST_F(RealRegistry, ExportsHklmSoftwareAroundTheUnlistableKey) {
       expectedValues += tree.ValueCount();
     }
   }
-  std::string text;
-  for (const auto& line : io.RegistryData) text += line + "\r\n";
-  const auto [keys, values] = CountLines(text);
+  const auto [keys, values] = CountLines(io.RegistryData);
   EXPECT_EQ(keys, expectedKeys);
   EXPECT_EQ(values, expectedValues);
   std::cout << "HKEY_LOCAL_MACHINE\\Software exported around Perflib\\009: " << keys << " keys, " << values

@@ -10,6 +10,8 @@
 
 #include "foundation/functions.h"
 #include "foundation/inifile.h"
+#include "foundation/ioregistry.h"
+#include "regedit_file.h"
 #include "uninst_fixture.h"
 #include "foundation/backupstamp.h"
 #include "uninstaller/core/entrybackup.h"
@@ -26,6 +28,8 @@ const std::string kLocalMachineUninstall =
 
 class EntryBackup : public uninsttest::UninstFixture {
  protected:
+  // A backup or "Backup Uninstall Info" file: the editor's format.
+  std::string EditorFileText(const std::string& path) { return regfiletest::EditorText(FileText(path)); }
   std::string FileText(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(sandbox_.files.ReadWholeFile(path, bytes)) << path;
@@ -76,8 +80,8 @@ TEST_F(EntryBackup, WritesTheKeyWithSubkeysAndTheIndexSection) {
   EXPECT_EQ(Sections(), std::vector<std::string>{stamp});
   EXPECT_EQ(found::TIniFile(kFolder + "index.ini").ReadString(stamp, "DisplyName", "?"), "App Name");
   EXPECT_NE(FileText(kFolder + "index.ini").find("DisplyName=App Name"), std::string::npos);
-  const std::string text = FileText(kFolder + stamp);
-  EXPECT_EQ(text.rfind("REGEDIT4\r\n", 0), 0u) << text;
+  const std::string text = EditorFileText(kFolder + stamp);
+  EXPECT_EQ(text.rfind(std::string(regfiletest::kHeader) + "\r\n", 0), 0u) << text;
   EXPECT_NE(text.find(kLocalMachineUninstall + "\\App]"), std::string::npos) << text;
   EXPECT_NE(text.find(kLocalMachineUninstall + "\\App\\Parts]"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Piece\"=\"one\""), std::string::npos) << text;
@@ -123,8 +127,8 @@ TEST_F(EntryBackup, TwoBackupsAtOneClockReadingGetDistinctStampsNewestListedFirs
   ASSERT_EQ(sections.size(), 3u);
   EXPECT_EQ(std::set<std::string>(sections.begin(), sections.end()).size(), 3u) << "distinct stamps";
   for (const auto& s : sections) EXPECT_TRUE(Exists(kFolder + s)) << s;
-  EXPECT_NE(FileText(kFolder + sections[0]).find("\\First]"), std::string::npos);
-  EXPECT_NE(FileText(kFolder + sections[1]).find("\\Second]"), std::string::npos);
+  EXPECT_NE(EditorFileText(kFolder + sections[0]).find("\\First]"), std::string::npos);
+  EXPECT_NE(EditorFileText(kFolder + sections[1]).find("\\Second]"), std::string::npos);
 
   const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
   ASSERT_EQ(rows.size(), 3u);
@@ -238,13 +242,61 @@ TEST_F(EntryBackup, ExportAllThenImportBringsBackEveryEntry) {
   const auto b = Snapshot("B");
   const std::string file = "C:\\saved.reg";
   ASSERT_TRUE(uninst::ExportAll(file));
-  EXPECT_EQ(FileText(file).rfind("REGEDIT4\r\n", 0), 0u);
+  EXPECT_EQ(EditorFileText(file).rfind(std::string(regfiletest::kHeader) + "\r\n", 0), 0u);
   ASSERT_TRUE(uninst::DeleteEntryKey("A"));
   ASSERT_TRUE(uninst::DeleteEntryKey("B"));
 
   ASSERT_TRUE(uninst::ImportAll(file));
   EXPECT_EQ(Snapshot("A"), a);
   EXPECT_EQ(Snapshot("B"), b);
+}
+
+// Names outside every code page are common in Uninstall keys; each backup
+// holds them and restores them bit for bit.
+TEST_F(EntryBackup, AnEntryNamedInChineseIsBackedUpAndRestoredBitForBit) {
+  const std::string name = "\xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
+  const std::string display = name + " \xD0\x91\xD0\xBB\xD0\xBE\xD0\xBA 2.0";
+  MakeProgram(name, display, "\"C:\\Program Files\\" + name + "\\uninst.exe\" /S");
+  SetText(name + "\\" + name, name, "C:\\" + name + "\\");
+  MakeProgram("Other", "Other");
+  const auto entry = Snapshot(name);
+  const auto other = Snapshot("Other");
+
+  sandbox_.locale.SetNow(46000.5);
+  ASSERT_TRUE(uninst::BackupEntry(*Entry(display, 0, name)));
+  EXPECT_EQ(found::TIniFile(kFolder + "index.ini").ReadString("46000.5", "DisplyName", ""), "??? ???? 2.0")
+      << "the index keeps what the code page can hold of the name";
+  const std::string all = "C:\\all.reg";
+  ASSERT_TRUE(uninst::ExportAll(all));
+  EXPECT_NE(EditorFileText(all).find(kLocalMachineUninstall + "\\" + name + "]"), std::string::npos);
+
+  ASSERT_TRUE(uninst::DeleteEntryKey(name));
+  ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, "46000.5"));
+  EXPECT_EQ(Snapshot(name), entry);
+  ASSERT_TRUE(uninst::DeleteEntryKey(name));
+  ASSERT_TRUE(uninst::DeleteEntryKey("Other"));
+  ASSERT_TRUE(uninst::ImportAll(all));
+  EXPECT_EQ(Snapshot(name), entry);
+  EXPECT_EQ(Snapshot("Other"), other);
+  EXPECT_TRUE(sandbox_.messages.shown().empty());
+}
+
+// A backup edited or damaged since: nothing of it is written, and the user
+// is told which line could not be read.
+TEST_F(EntryBackup, AMalformedBackupRestoresNothingAndNamesTheLine) {
+  MakeProgram("App", "App Name");
+  const auto before = Snapshot("App");
+  const std::string text = std::string(regfiletest::kHeader) + "\r\n\r\n" + kLocalMachineUninstall +
+                           "\\App]\r\n\"DisplayName\"=\"Changed\"\r\n\"Size\"=dword:xyz\r\n";
+  MakeFolder(kFolder.substr(0, kFolder.size() - 1));
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace(kFolder + "46000.5", regfiletest::Utf16File(text)));
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace("C:\\all.reg", regfiletest::Utf16File(text)));
+
+  EXPECT_FALSE(uninst::RestoreEntryBackup(kFolder, "46000.5"));
+  EXPECT_FALSE(uninst::ImportAll("C:\\all.reg"));
+  EXPECT_EQ(Snapshot("App"), before);
+  EXPECT_EQ(sandbox_.messages.shown(), (std::vector<std::string>{found::MalformedFileText(kFolder + "46000.5", 5),
+                                                                 found::MalformedFileText("C:\\all.reg", 5)}));
 }
 
 // The machine's key, its 32-bit copy and the user's: each entry keeps its
@@ -271,7 +323,8 @@ TEST_F(EntryBackup, EachPlacesEntryIsRemovedAndRestoredWhereItWas) {
     for (const auto& other : keys) EXPECT_EQ(exists(other), !(other == k)) << other.Path();
     const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
     ASSERT_FALSE(rows.empty());
-    EXPECT_NE(FileText(kFolder + rows.front().stamp).find("[" + k.RootName() + k.Path() + "]"), std::string::npos);
+    EXPECT_NE(EditorFileText(kFolder + rows.front().stamp).find("[" + k.RootName() + k.Path() + "]"),
+              std::string::npos);
     ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, rows.front().stamp));
     for (const auto& other : keys) EXPECT_TRUE(exists(other)) << other.Path();
   }

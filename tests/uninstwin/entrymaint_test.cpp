@@ -30,6 +30,7 @@
 #include "uninstaller/win32/modifyentry.h"
 #include "uninstaller/win32/restoredeleted.h"
 #include "widgets/application.h"
+#include "regedit_file.h"
 
 namespace {
 
@@ -336,6 +337,95 @@ TEST_F(EntryMaintenance, BackupAllThenRestoreAllBringsBackADeletedEntryBitForBit
   EXPECT_TRUE(uninst::RestoreAllCommand());
   EXPECT_TRUE(restore.AllAnswered());
   EXPECT_EQ(SnapshotOf(tp::twins::kKeyNameA), guard.Before());
+  DeleteFileW(found::Widen(file).c_str());
+}
+
+// An entry named outside every code page (a Chinese program's, common in
+// Uninstall keys): its own backup and the whole Uninstall key's both hold it
+// and restore it bit for bit.
+TEST_F(EntryMaintenance, AnEntryNamedInChineseIsBackedUpAndRestoredBitForBit) {
+  const std::string name = "\xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
+  const std::string display = name + " \xD0\x91\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBD\xD0\xBE\xD1\x82 1.0";
+  struct Cleanup {
+    std::string key;
+    ~Cleanup() { (void)uninst::DeleteEntryKey(key); }
+  } cleanup{name};
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(name), true));
+    reg.WriteString("DisplayName", display);
+    reg.WriteString("UninstallString", "\"C:\\Program Files\\" + name + "\\uninst.exe\"");
+    reg.WriteExpandString("DisplayIcon", "%ProgramFiles%\\" + name + "\\app.exe,0");
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(name) + "\\" + name, true));
+    reg.WriteString(name, "C:\\" + name + "\\");
+  }
+  const Snapshot before = SnapshotOf(name);
+  ASSERT_EQ(before.size(), 6u);
+
+  uninst::TResultData entry;
+  entry.KeyName = name;
+  entry.ProgramName = display;
+  ASSERT_TRUE(uninst::BackupEntryCommand(&entry));
+  const std::vector<std::string> stamps = NewStamps();
+  ASSERT_EQ(stamps.size(), 1u);
+  ASSERT_TRUE(uninst::DeleteEntryKey(name));
+  uninst::TfrmRestore dialog;
+  ASSERT_TRUE(dialog.Create(&main_));
+  const int row = RowOf(dialog, stamps[0]);
+  ASSERT_GE(row, 0);
+  dialog.ListView1.Select(row);
+  Answerer answers({{"TfrmRestore", "", Click("Restore")},
+                    {"#32770", "Are you sure you want to restore the program entry", Press(IDYES)}});
+  EXPECT_EQ(dialog.ShowModal(), widgets::ModalResult::Ok);
+  EXPECT_TRUE(answers.AllAnswered());
+  EXPECT_EQ(SnapshotOf(name), before);
+
+  const std::string file = TempFile("cobalt-chinese") + ".reg";
+  DeleteFileW(found::Widen(file).c_str());
+  Answerer save({{"#32770", "Save", guidriver::TypeFileName(file)},
+                 {"#32770", "Uninstall information saved to: " + file, Press(IDOK)}});
+  uninst::BackupAllCommand();
+  ASSERT_TRUE(save.AllAnswered());
+  ASSERT_TRUE(uninst::DeleteEntryKey(name));
+  Answerer restore({{"#32770", "Open", guidriver::TypeFileName(file)},
+                    {"#32770", "Uninstall information restored from " + file, Press(IDOK)}});
+  EXPECT_TRUE(uninst::RestoreAllCommand());
+  EXPECT_TRUE(restore.AllAnswered());
+  EXPECT_EQ(SnapshotOf(name), before);
+  DeleteFileW(found::Widen(file).c_str());
+}
+
+// "Restore Uninstall Info" of a file damaged since it was saved: the user
+// learns the line, is not told it was restored, and the Uninstall key is as
+// it was.
+TEST_F(EntryMaintenance, RestoreUninstallInfoOfAMalformedFileChangesNothing) {
+  EntryGuard guard(tp::twins::kKeyNameA);
+  Snapshot before;
+  Collect(uninst::kUninstallKey, before);
+  const std::string entryKey = "[HKEY_LOCAL_MACHINE" + uninst::EntryKeyPath(tp::twins::kKeyNameA) + "]";
+  const std::string text = std::string(regfiletest::kHeader) + "\r\n\r\n" + entryKey +
+                           "\r\n\"DisplayName\"=\"Changed\"\r\n\"EstimatedSize\"=dword:10000000000\r\n";
+  const std::string file = TempFile("cobalt-damaged") + ".reg";
+  {
+    const std::string bytes = regfiletest::Utf16File(text);
+    const HANDLE h = CreateFileW(found::Widen(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(h);
+  }
+  Answerer restore({{"#32770", "Open", guidriver::TypeFileName(file)},
+                    {"#32770", found::MalformedFileText(file, 5), Press(IDOK)}});
+  EXPECT_FALSE(uninst::RestoreAllCommand());
+  EXPECT_TRUE(restore.AllAnswered());
+  for (const std::string& seen : restore.Seen()) {
+    EXPECT_EQ(seen.find("Uninstall information restored"), std::string::npos) << seen;
+  }
+  Snapshot after;
+  Collect(uninst::kUninstallKey, after);
+  EXPECT_EQ(after, before);
   DeleteFileW(found::Widen(file).c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/inifile.h"
 #include "foundation/ioregistry.h"
 #include "foundation/text.h"
+#include "foundation/textfile.h"
 
 namespace uninst {
 namespace {
@@ -33,7 +34,9 @@ bool BackupEntry(const EntryKey& key, const std::string& programName) {
   found::TIniFile index(folder + kIndexName);
   const std::string stamp = found::UnusedStamp(folder).text;
 
-  if (!index.WriteString(stamp, kNameKey, programName)) return false;
+  // The index is kept in the code page; a name it cannot hold is noted as
+  // far as it can, and the backup itself keeps every name whole.
+  if (!index.WriteString(stamp, kNameKey, found::KeptInCodePage(programName))) return false;
   found::TIORegistry exporter;
   exporter.ExportDestination = found::TExpImpSource::eiFile;
   // The file names its root and path, so a restore puts the key back where it was.
@@ -78,22 +81,15 @@ std::string BackupAllFileName(const std::string& chosen) {
 
 bool ExportAll(const std::string& fileName) {
   // Every place the list is read from, in one file.
-  std::vector<std::string> lines{"REGEDIT4"};
+  found::TIORegistry exporter;
+  exporter.ExportDestination = found::TExpImpSource::eiProperty;
   for (const UninstallPlace& place : UninstallPlaces()) {
     found::TRegistry probe;
     probe.SetRootKey(place.root);
     if (!probe.KeyExists(place.path)) continue;
-    found::TIORegistry exporter;
-    exporter.ExportDestination = found::TExpImpSource::eiProperty;
     if (!exporter.ExportKey(EntryKey(place.root, place.path, "").RootName(), place.path, "", true)) return false;
-    lines.insert(lines.end(), exporter.RegistryData.begin(), exporter.RegistryData.end());
   }
-  if (lines.size() == 1) return false;
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  const found::Platform& platform = found::CurrentPlatform();
-  const std::optional<std::string> ansi = platform.codePage->ToAnsi(text);
-  return ansi && platform.files->WriteFileReplace(fileName, *ansi);
+  return !exporter.RegistryData.empty() && exporter.SaveRegistryData(fileName);
 }
 
 std::string BackupFailedText(const std::string& programName) {

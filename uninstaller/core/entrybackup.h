@@ -45,8 +45,9 @@ std::vector<RestoreRow> ListEntryBackups(const std::string& folder);
 // when index.ini no longer has it.
 bool DeleteEntryBackup(const std::string& folder, const std::string& stamp);
 
-// Imports the backup file; false when it is missing (the import tells the
-// user). Raises as the import does on a malformed number or a refused write.
+// Imports the backup file; false, with nothing written, when it is missing
+// or has a line that cannot be read (the import tells the user which).
+// Raises as the import does on a refused write.
 bool RestoreEntryBackup(const std::string& folder, const std::string& stamp);
 
 // The file "Backup Uninstall Info" writes: the chosen name, with ".reg"
@@ -62,7 +63,9 @@ std::string BackupFailedText(const std::string& programName);
 std::string RemoveFailedText(const std::string& programName);
 std::string SaveAllFailedText(const std::string& fileName);
 
-// Imports a registry-editor file; false when it is missing (the user is told).
+// Imports a registry-editor file of either grammar; false, with nothing
+// written, when it is missing or has a line that cannot be read (the import
+// tells the user which).
 bool ImportAll(const std::string& fileName);
 
 // Deletes the entry's key with its subkeys; true when it is gone afterwards.

@@ -66,7 +66,8 @@ bool RestoreAllCommand() {
   options.overwritePrompt = false;
   const std::optional<std::string> chosen = widgets::OpenFileDialog(options);
   if (!chosen) return false;
-  // A missing file is reported by the import, and then nothing was restored.
+  // A missing file, or one with a line the import cannot read, is reported by
+  // the import, and then nothing was restored.
   if (!ImportAll(*chosen)) return false;
   widgets::MessageDlg("Uninstall information restored from " + *chosen, widgets::MsgDlgType::Information,
                       widgets::MsgDlgButtons::Ok);

@@ -114,8 +114,10 @@ void TfrmRestore::BitBtn1Click() {
       widgets::ModalResult::No) {
     return;
   }
-  // A missing file is reported by the import itself; the dialog closes anyway,
-  // and so does it after an import error, which the general error box shows.
+  // The import tells the user of a missing file, of a line it cannot read
+  // (and then writes nothing) and of deletions it skipped; the dialog closes
+  // anyway, and so does it after a refused write, which the general error box
+  // shows.
   SetModalResult(widgets::ModalResult::Ok);
   (void)RestoreEntryBackup(folder_, StampOf(row));
 }

@@ -85,7 +85,9 @@ void TfrmRestore::BitBtn1Click() {
       widgets::ModalResult::No) {
     return;
   }
-  // A missing file is reported by the import itself; the dialog closes anyway.
+  // The import tells the user of a missing file, of a line it cannot read
+  // (and then writes nothing) and of deletions it skipped; the dialog closes
+  // anyway.
   (void)RestoreBackup(folder_, BackupNameOf(row));
   SetModalResult(widgets::ModalResult::Ok);
 }

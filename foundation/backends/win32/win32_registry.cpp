@@ -100,7 +100,12 @@ class Win32Key : public RegKey {
   }
 
   bool Set(const std::string& name, const RegValue& value) override {
-    return RegSetValueExW(key_.get(), Widen(name).c_str(), 0, value.type, value.data.data(),
+    // RegSetValueExW stores a NUL after a text that lacks one when the memory
+    // after the data holds one (Windows does so, and Wine after it); a guard
+    // after the data keeps the stored bytes exactly those given.
+    std::vector<std::uint8_t> data = value.data;
+    data.insert(data.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    return RegSetValueExW(key_.get(), Widen(name).c_str(), 0, value.type, data.data(),
                           static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
   }
 
