@@ -5,7 +5,7 @@
 // goes straight through. One thread only.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +39,8 @@ class ExistenceCache : public FileSystem {
  private:
   FileSystem& inner_;
   // Keyed by the path upper-cased: Windows paths ignore case.
-  std::map<std::string, PathKind> kinds_;
-  std::map<std::string, std::optional<std::string>> longNames_;
+  std::unordered_map<std::string, PathKind> kinds_;
+  std::unordered_map<std::string, std::optional<std::string>> longNames_;
 };
 
 }  // namespace found

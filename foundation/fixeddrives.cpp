@@ -8,8 +8,10 @@ namespace found {
 
 DriveKind FixedDrivesOnly::KindOfDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (const auto it = drives_.find(letter); it != drives_.end()) return it->second;
-  return drives_[letter] = inner_.KindOfDrive(letter);
+  if (letter < 'A' || letter > 'Z') return inner_.KindOfDrive(letter);
+  std::optional<DriveKind>& kind = drives_[static_cast<size_t>(letter - 'A')];
+  if (!kind) kind = inner_.KindOfDrive(letter);
+  return *kind;
 }
 
 bool FixedDrivesOnly::CanJudge(const std::string& path) {

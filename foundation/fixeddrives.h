@@ -6,7 +6,7 @@
 // Everything else goes straight through. One thread only.
 #pragma once
 
-#include <map>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +46,7 @@ class FixedDrivesOnly : public FileSystem {
 
  private:
   FileSystem& inner_;
-  std::map<char, DriveKind> drives_;  // by upper-case letter
+  std::array<std::optional<DriveKind>, 26> drives_;  // A to Z, once asked
 };
 
 }  // namespace found

@@ -40,6 +40,13 @@ enum class RegAccess { Read, Full };
 
 enum class QueryStatus { Ok, Missing, Failed };
 
+// One value of a key as an enumeration gives it: name, type and data at once.
+struct NamedValue {
+  std::string name;
+  QueryStatus status = QueryStatus::Ok;  // Failed: listed, but its data could not be read
+  RegValue value;
+};
+
 // One open key. Paths given to the store never begin with "\".
 class RegKey {
  public:
@@ -50,6 +57,25 @@ class RegKey {
   [[nodiscard]] virtual bool HasSubKeys() = 0;
   // On anything but Ok, `out` is left untouched.
   [[nodiscard]] virtual QueryStatus Query(const std::string& name, RegValue& out) = 0;
+  // The key's values with their data, in the registry's order, at most
+  // `limit` of them; false (out untouched) when they cannot be listed. A
+  // backend that reads a value's name and data in one step overrides it: a
+  // listing of names and a query per value cost twice the calls.
+  [[nodiscard]] virtual bool Values(std::vector<NamedValue>& out, size_t limit = static_cast<size_t>(-1)) {
+    std::vector<std::string> names;
+    if (!ValueNames(names)) return false;
+    std::vector<NamedValue> values;
+    for (std::string& name : names) {
+      if (values.size() >= limit) break;
+      NamedValue v;
+      v.status = Query(name, v.value);
+      v.name = std::move(name);
+      // A value deleted since the listing is no longer one.
+      if (v.status != QueryStatus::Missing) values.push_back(std::move(v));
+    }
+    out = std::move(values);
+    return true;
+  }
   [[nodiscard]] virtual bool Set(const std::string& name, const RegValue& value) = 0;
   [[nodiscard]] virtual bool DeleteValue(const std::string& name) = 0;
 };

@@ -111,6 +111,15 @@ bool TRegistry::GetValueNames(std::vector<std::string>& list) {
   return false;
 }
 
+bool TRegistry::GetValues(std::vector<NamedValue>& list) {
+  CheckThread();
+  list.clear();
+  if (!key_) return false;
+  if (key_->Values(list)) return true;
+  list.clear();
+  return false;
+}
+
 QueryStatus TRegistry::ReadRaw(const std::string& name, RegValue& out) {
   CheckThread();
   if (!key_) return QueryStatus::Missing;

@@ -46,6 +46,9 @@ class TRegistry {
   // False (with the list empty) when the names cannot be listed.
   bool GetKeyNames(std::vector<std::string>& list);
   bool GetValueNames(std::vector<std::string>& list);
+  // The open key's values with name, type and data, in one enumeration; false
+  // (with the list empty) when they cannot be listed.
+  bool GetValues(std::vector<NamedValue>& list);
 
   TRegDataType GetDataType(const std::string& name);
   int GetDataSize(const std::string& name);  // negative when missing

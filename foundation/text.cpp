@@ -98,9 +98,18 @@ char32_t FoldCase(char32_t c) {
 }
 
 std::string UpperCase(std::string_view utf8) {
-  std::string out;
+  // Most names are ASCII: upper-cased in place, byte by byte.
+  std::string ascii(utf8);
+  size_t at = 0;
+  for (; at < ascii.size(); ++at) {
+    const unsigned char b = static_cast<unsigned char>(ascii[at]);
+    if (b >= 0x80) break;
+    if (b >= 'a' && b <= 'z') ascii[at] = static_cast<char>(b - 32);
+  }
+  if (at == ascii.size()) return ascii;
+  std::string out = ascii.substr(0, at);
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
+  for (size_t i = at; i < utf8.size();) {
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
       out += (b >= 'a' && b <= 'z') ? static_cast<char>(b - 32) : static_cast<char>(b);
@@ -124,8 +133,18 @@ int CompareText(std::string_view a, std::string_view b) {
     const unsigned char ca = static_cast<unsigned char>(a[i]);
     const unsigned char cb = static_cast<unsigned char>(b[j]);
     char32_t x, y;
-    if (ca < 0x80) { x = FoldCase(ca); ++i; } else { x = FoldCase(DecodeUtf8(a, i)); }
-    if (cb < 0x80) { y = FoldCase(cb); ++j; } else { y = FoldCase(DecodeUtf8(b, j)); }
+    if (ca < 0x80) {
+      x = (ca >= 'a' && ca <= 'z') ? ca - 32 : ca;
+      ++i;
+    } else {
+      x = FoldCase(DecodeUtf8(a, i));
+    }
+    if (cb < 0x80) {
+      y = (cb >= 'a' && cb <= 'z') ? cb - 32 : cb;
+      ++j;
+    } else {
+      y = FoldCase(DecodeUtf8(b, j));
+    }
     if (x != y) return x < y ? -1 : 1;
   }
   if (i < a.size()) return 1;

@@ -22,17 +22,18 @@ void TScan::WalkKeyValues(TRegistry& registry, std::uint32_t rootKey, double fra
     return;
   }
   if (!registry.OpenKey(keyPath, false)) return;
-  std::vector<std::string> names;
-  registry.GetValueNames(names);
-  for (const auto& name : names) {
+  // Names, types and texts in one enumeration.
+  std::vector<found::NamedValue> values;
+  registry.GetValues(values);
+  for (const auto& value : values) {
     if (Terminated()) break;
-    // Only values that hold text; one query gives the type and the text.
-    found::RegValue value;
-    if (registry.ReadRaw(name, value) != found::QueryStatus::Ok ||
-        (value.type != found::kRegSz && value.type != found::kRegExpandSz)) {
+    // Only values that hold text.
+    if (value.status != found::QueryStatus::Ok ||
+        (value.value.type != found::kRegSz && value.value.type != found::kRegExpandSz)) {
       continue;
     }
-    const std::string text = found::DecodeRegText(value.data);
+    const std::string& name = value.name;
+    const std::string text = found::DecodeRegText(value.value.data);
     ReportProgress(Position(fraction * 100), keyPath.substr(1) + "\\" + name);
     if (ValueTargetExists(text)) continue;
     AddProblem(rootKey, keyPath, name, text,

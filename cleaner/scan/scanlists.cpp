@@ -18,6 +18,16 @@ using found::TRegistry;
 
 namespace {
 
+// The use count of a shared file: a number, or one user for a count stored
+// any other way. A number of another size than four bytes is not one, as
+// the platform's integer read refuses it.
+std::int32_t CountOf(const found::NamedValue& value) {
+  if (value.status != found::QueryStatus::Ok || value.value.type != found::kRegDword) return 1;
+  const auto& d = value.value.data;
+  if (d.size() != 4) throw found::ERegistryException("Invalid data type for '" + value.name + "'");
+  return static_cast<std::int32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24));
+}
+
 bool TargetExists(const std::string& commandLine) {
   return found::CommandLineTargetExists(commandLine, found::Tool::Cleaner);
 }
@@ -86,16 +96,15 @@ void TScan::ScanSharedPrograms() {
   for (size_t view = 0; view < lists.size() && !Terminated(); ++view) {
     const std::string& shared = lists[view];
     if (!registry.OpenKey(shared, false)) continue;
-    std::vector<std::string> names;
-    registry.GetValueNames(names);
-    const size_t n = names.size();
+    std::vector<found::NamedValue> values;
+    registry.GetValues(values);
+    const size_t n = values.size();
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
-      const std::string& name = names[i];
+      const std::string& name = values[i].name;
       ReportProgress(Position(span * (i + 1) / n + span * view), shared.substr(1) + "\\" + name);
       // A count stored any other way than as a number counts as one user.
-      const std::int32_t count =
-          registry.GetDataType(name) == found::TRegDataType::rdInteger ? registry.ReadInteger(name) : 1;
+      const std::int32_t count = CountOf(values[i]);
       if (!ValueTargetExists(name)) {
         AddProblem(found::kHkeyLocalMachine, shared, name, std::to_string(count), "Missing shared file " + name,
                    kKindDeleteValue);
@@ -170,15 +179,23 @@ void TScan::ScanAddRemovePrograms() {
 
 // One entry of "Add/Remove Programs", its key open in `registry`.
 void TScan::CheckUninstallEntry(TRegistry& registry, const std::string& entry) {
-  std::vector<std::string> valueNames;
-  registry.GetValueNames(valueNames);
+  // One enumeration gives the names and the commands.
+  std::vector<found::NamedValue> values;
+  registry.GetValues(values);
   std::string joined;
-  for (const auto& valueName : valueNames) joined += valueName + "\n";
+  for (const auto& value : values) joined += value.name + "\n";
   joined = found::UpperCase(joined);
+  // A value of the entry as text; empty when there is none.
+  const auto text = [&](const char* name) -> std::optional<std::string> {
+    for (const auto& value : values) {
+      if (found::SameText(value.name, name)) return TextOf(value);
+    }
+    return std::string();
+  };
   // Matched as substrings: "NoUninstallString" counts too, and then no command is found.
   if (joined.find("UNINSTALLSTRING") != std::string::npos || joined.find("SYSTEMCOMPONENT") != std::string::npos) {
-    auto command = ReadText(registry, "UninstallString");
-    if (command && command->empty()) command = ReadText(registry, "QuietUninstallString");
+    auto command = text("UninstallString");
+    if (command && command->empty()) command = text("QuietUninstallString");
     if (command && !command->empty() && !TargetExists(*command)) {
       AddProblem(found::kHkeyLocalMachine, entry, "", "",
                  "The required uninstall program " + *command + " could not be found", kKindDeleteKey);
@@ -204,13 +221,13 @@ void TScan::ScanWindowsFonts() {
   for (size_t view = 0; view < lists.size() && !Terminated(); ++view) {
     const std::string& fonts = lists[view];
     if (!registry.OpenKey(fonts, false)) continue;
-    std::vector<std::string> names;
-    registry.GetValueNames(names);
-    const size_t n = names.size();
+    std::vector<found::NamedValue> values;
+    registry.GetValues(values);
+    const size_t n = values.size();
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
-      const std::string& name = names[i];
-      const auto file = ReadText(registry, name);
+      const std::string& name = values[i].name;
+      const auto file = TextOf(values[i]);
       ReportProgress(Position(span * (i + 1) / n + span * view), fonts.substr(1));
       if (!file) continue;
       // Font files are mostly listed by bare name, relative to the fonts folder.

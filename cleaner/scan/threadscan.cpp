@@ -27,6 +27,12 @@ std::optional<std::string> TScan::ReadText(found::TRegistry& reg, const std::str
   return found::DecodeRegText(value.data);
 }
 
+std::optional<std::string> TScan::TextOf(const found::NamedValue& value) {
+  if (value.status != found::QueryStatus::Ok) return std::string();
+  if (value.value.type != found::kRegSz && value.value.type != found::kRegExpandSz) return std::nullopt;
+  return found::DecodeRegText(value.value.data);
+}
+
 std::vector<std::string> TScan::SubKeysOf(found::TRegistry& reg, const std::string& keyPath) {
   std::vector<std::string> names;
   if (reg.OpenKey(keyPath, false)) {
@@ -46,14 +52,14 @@ void TScan::CheckValueList(std::uint32_t rootKey, const std::string& keyPath, in
     found::TRegistry registry;
     registry.SetRootKey(rootKey);
     if (!registry.OpenKey(path, false)) continue;
-    std::vector<std::string> names;
-    registry.GetValueNames(names);
-    const size_t n = names.size();
+    std::vector<found::NamedValue> values;
+    registry.GetValues(values);
+    const size_t n = values.size();
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
-      const auto text = ReadText(registry, names[i]);
-      ReportProgress(Position(span * (i + 1) / n + 50 * part + span * view), path.substr(1) + "\\" + names[i]);
-      judge(path, names[i], text);
+      const auto text = TextOf(values[i]);
+      ReportProgress(Position(span * (i + 1) / n + 50 * part + span * view), path.substr(1) + "\\" + values[i].name);
+      judge(path, values[i].name, text);
     }
     registry.CloseKey();
   }

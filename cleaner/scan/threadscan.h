@@ -63,6 +63,9 @@ class TScan : public found::TThread {
   // The text of a value for a check: nullopt when the value holds neither
   // text nor expandable text (such a value is not judged); empty when missing.
   static std::optional<std::string> ReadText(found::TRegistry& reg, const std::string& name);
+  // The same for a value as an enumeration gave it (one whose data could not
+  // be read counts as empty, as it does for ReadText).
+  static std::optional<std::string> TextOf(const found::NamedValue& value);
   // The subkey names of keyPath (none when it cannot be opened); leaves no key open.
   static std::vector<std::string> SubKeysOf(found::TRegistry& reg, const std::string& keyPath);
 

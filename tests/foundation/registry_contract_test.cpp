@@ -118,6 +118,47 @@ TEST_F(RegistryContract, RawValues_EveryTypeKeepsItsBytes) {
   EXPECT_EQ(back, (RegValue{found::kRegSz, {'a', 0, 'b', 0}}));
 }
 
+// One enumeration gives what a listing of the names and a query of each give,
+// in the same order, also for data larger than the key's sizes said at first.
+TEST_F(RegistryContract, GetValues_GiveEachValueWithItsDataInListingOrder) {
+  TRegistry reg(Store());
+  ASSERT_TRUE(reg.OpenKey(Path("Values"), true));
+  const std::string large(70000, 'x');
+  reg.WriteString("", "default");
+  reg.WriteString("Text", "C:\\Program Files\\App\\app.exe");
+  reg.WriteExpandString("Exp", "%SystemRoot%\\x");
+  reg.WriteInteger("Num", 26);
+  reg.WriteRaw("Multi", RegValue{found::kRegMultiSz, {'a', 0, 0, 0, 0, 0}});
+  reg.WriteRaw("Empty", RegValue{found::kRegBinary, {}});
+  reg.WriteString("Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5", "\xE2\x82\xAC");
+  reg.WriteString("Large", large);
+  std::vector<found::NamedValue> values;
+  ASSERT_TRUE(reg.GetValues(values));
+  std::vector<std::string> names;
+  ASSERT_TRUE(reg.GetValueNames(names));
+  ASSERT_EQ(values.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(values[i].name, names[i]) << "the listing's order";
+    EXPECT_EQ(values[i].status, found::QueryStatus::Ok);
+    RegValue queried;
+    ASSERT_EQ(reg.ReadRaw(names[i], queried), found::QueryStatus::Ok);
+    EXPECT_EQ(values[i].value, queried);
+  }
+  EXPECT_EQ(AsSet(names).count("Large"), 1u);
+  for (const auto& v : values) {
+    if (v.name == "Large") {
+      EXPECT_EQ(found::DecodeRegText(v.value.data), large);
+    }
+  }
+  // An empty key has no values; a key that is gone none to list.
+  ASSERT_TRUE(reg.OpenKey(Path("Values\\Empty"), true));
+  ASSERT_TRUE(reg.GetValues(values));
+  EXPECT_TRUE(values.empty());
+  reg.CloseKey();
+  EXPECT_FALSE(reg.GetValues(values)) << "no key open";
+}
+
 TEST_F(RegistryContract, TypedReads_FollowTheType) {
   TRegistry reg(Store());
   ASSERT_TRUE(reg.OpenKey(Path(), false));

@@ -310,6 +310,15 @@ class FailingRegistry : public found::RegistryStore {
       if (name == failing_) throw found::ERegistryException("Failed to get data for '" + name + "'");
       return inner_->Query(name, out);
     }
+    bool Values(std::vector<found::NamedValue>& out, size_t limit) override {
+      std::vector<found::NamedValue> values;
+      if (!inner_->Values(values, limit)) return false;
+      for (const auto& v : values) {
+        if (v.name == failing_) throw found::ERegistryException("Failed to get data for '" + v.name + "'");
+      }
+      out = std::move(values);
+      return true;
+    }
     bool Set(const std::string& name, const found::RegValue& value) override { return inner_->Set(name, value); }
     bool DeleteValue(const std::string& name) override { return inner_->DeleteValue(name); }
 
@@ -325,7 +334,9 @@ class FailingRegistry : public found::RegistryStore {
 // worker hands them to the list.
 TEST_F(Engine, AnErrorThatEndsTheScanLeavesTheRowsFoundBeforeIt) {
   const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  for (const char* name : {"a", "b", "c", "d"}) SetText(kHkeyCurrentUser, run, name, std::string("C:\\Gone\\") + name + ".exe");
+  // The user's Run key is read whole; reading the machine's fails.
+  for (const char* name : {"a", "b"}) SetText(kHkeyCurrentUser, run, name, std::string("C:\\Gone\\") + name + ".exe");
+  for (const char* name : {"c", "d"}) SetText(kHkeyLocalMachine, run, name, std::string("C:\\Gone\\") + name + ".exe");
   FailingRegistry failing(registry_, "c");
   found::CurrentPlatform().registry = &failing;
   RunScan({8, 19});

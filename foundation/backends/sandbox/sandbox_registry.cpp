@@ -84,6 +84,25 @@ class SandboxKey : public RegKey {
     return QueryStatus::Ok;
   }
 
+  bool Values(std::vector<NamedValue>& out, size_t limit) override {
+    std::lock_guard lock(*mutex_);
+    if (node_->deleted) return false;
+    std::vector<NamedValue> values;
+    for (const auto& [name, value] : node_->values) {
+      if (values.size() >= limit) break;
+      NamedValue v;
+      v.name = name;
+      if (node_->unreadable.count(name)) {
+        v.status = QueryStatus::Failed;
+      } else {
+        v.value = value;
+      }
+      values.push_back(std::move(v));
+    }
+    out = std::move(values);
+    return true;
+  }
+
   bool Set(const std::string& name, const RegValue& value) override {
     std::lock_guard lock(*mutex_);
     if (node_->deleted || !writable_) return false;

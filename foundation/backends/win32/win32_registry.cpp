@@ -71,6 +71,56 @@ class Win32Key : public RegKey {
     return true;
   }
 
+  // One RegEnumValue a value gives its name, type and data: half the calls
+  // of a listing of names and a query per value (each a round trip to the
+  // registry server under Wine, a system call on Windows).
+  bool Values(std::vector<NamedValue>& out, size_t limit) override {
+    DWORD count = 0, maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName,
+                         &maxData, nullptr, nullptr) != ERROR_SUCCESS) {
+      count = 0;
+      maxName = 16383;
+      maxData = 4096;
+    }
+    std::vector<NamedValue> values;
+    values.reserve(count < limit ? count : limit);
+    std::vector<wchar_t> name(maxName + 2);
+    std::vector<std::uint8_t> data(maxData + 2 > 256 ? maxData + 2 : 256);
+    int retries = 0;
+    for (DWORD i = 0; values.size() < limit;) {
+      DWORD nameLen = static_cast<DWORD>(name.size());
+      DWORD dataLen = static_cast<DWORD>(data.size());
+      DWORD type = 0;
+      const LONG rc = RegEnumValueW(key_.get(), i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
+      if (rc == ERROR_NO_MORE_ITEMS) break;
+      // The value (or its name) grew since the sizes were asked: again, larger.
+      if (rc == ERROR_MORE_DATA && ++retries < 8) {
+        data.resize(dataLen > data.size() ? dataLen : data.size() * 2);
+        if (name.size() < 16386) name.resize(16386);
+        continue;
+      }
+      retries = 0;
+      NamedValue v;
+      if (rc == ERROR_SUCCESS) {
+        v.name = Narrow(std::wstring_view(name.data(), nameLen));
+        v.value.type = type;
+        v.value.data.assign(data.begin(), data.begin() + dataLen);
+      } else {
+        // Its data cannot be read; its name still lists it.
+        nameLen = static_cast<DWORD>(name.size());
+        if (RegEnumValueW(key_.get(), i, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+          return false;
+        }
+        v.name = Narrow(std::wstring_view(name.data(), nameLen));
+        v.status = QueryStatus::Failed;
+      }
+      values.push_back(std::move(v));
+      ++i;
+    }
+    out = std::move(values);
+    return true;
+  }
+
   bool HasSubKeys() override {
     DWORD count = 0;
     return RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
