@@ -121,6 +121,23 @@ int DrawTree::RowAt(int clientY) const {
   return static_cast<int>(std::upper_bound(tops_.begin(), tops_.end(), y) - tops_.begin()) - 1;
 }
 
+std::pair<int, int> DrawTree::VisibleRows() const {
+  const int height = static_cast<int>(ClientSize().cy);
+  const int first = RowAt(HeaderHeight());
+  if (first < 0) return {-1, -1};
+  const int last = RowAt(height - 1);
+  return {first, last < 0 ? RowCount() - 1 : last};
+}
+
+void DrawTree::InvalidateRow(int row) {
+  if (!Handle() || row < 0 || row >= RowCount()) return;
+  const RECT rect = RowRect(row);
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  if (rect.bottom <= HeaderHeight() || rect.top >= client.bottom) return;
+  InvalidateRect(Handle(), &rect, FALSE);
+}
+
 int DrawTree::RowLeft(const DrawTreeRow& row) const {
   const int indent = Scale(options_.indent);
   const bool buttonCell = options_.expandButtons || options_.treeLines;

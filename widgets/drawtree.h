@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/treemodel.h"
@@ -121,6 +122,10 @@ class DrawTree : public Window, private AccessibleHost {
   // Client coordinates; the row's full width across the column.
   RECT RowRect(int row) const;
   int RowAt(int clientY) const;  // -1 outside the rows
+  // The first and the last row the client area shows; {-1, -1} when none.
+  std::pair<int, int> VisibleRows() const;
+  // Repaints one row (a picture or text of it changed), if it is shown.
+  void InvalidateRow(int row);
   DrawTreeHit HitTest(POINT client) const;
   // The box and the content rectangle the source paints into.
   RECT CheckBoxRect(int row) const;

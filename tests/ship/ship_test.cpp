@@ -418,14 +418,17 @@ class UninstallManagerOverTheProduct : public ShippedProduct {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(main_.Create());
     main_.OnListingDone = [this] { ++listings_; };
+    main_.OnIconsDone = [this] { ++icons_; };
     main_.Show();
-    ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 1 && !main_.Listing(); }));
+    // The icons follow the complete list.
+    ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 1 && !main_.Listing() && icons_ == 1; }));
   }
   int Row() { return uninsttest::PositionOfKey(main_.Programs(), kKeyName); }
 
   widgets::Application app_;
   uninst::TfrmUninstaller main_{app_.Dispatcher()};
   int listings_ = 0;
+  int icons_ = 0;
 };
 
 TEST_F(UninstallManagerOverTheProduct, ListsTheProductWithItsDetailsAndRemovesItCompletely) {

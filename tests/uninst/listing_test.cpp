@@ -2,6 +2,7 @@
 // registry's order, then the listing completed; nothing reaches a window
 // that has let go of the worker.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -37,6 +38,20 @@ class RecordingListing : public uninst::ListingHost {
     ++done;
     countAtDone = list.Count();
   }
+  void IconFound(std::uint64_t id, int index) override {
+    iconsBeforeDone += done == 0;
+    iconOrder.push_back(id);
+    const int position = list.PositionOf(id);
+    if (position >= 0) list.At(position)->IconIndex = index;
+    if (onIcon) onIcon();
+  }
+  void IconsDone() override { ++iconsDone; }
+  std::vector<std::uint64_t> VisibleEntries() override { return visible; }
+
+  int iconsBeforeDone = 0, iconsDone = 0;
+  std::vector<std::uint64_t> iconOrder;
+  std::vector<std::uint64_t> visible;
+  std::function<void()> onIcon;
 };
 
 class Listing : public uninsttest::UninstFixture {
@@ -197,10 +212,10 @@ TEST_F(Listing, ADetachedWindowGetsNoFurtherEntryAndNoCompletionAndTheWalkStops)
   EXPECT_FALSE(Asked(asked, "C:\\Program Files\\c\\")) << "the next entry is not read";
 }
 
-// The shell looks for icons while the walk reads on; each entry still
-// arrives in walk order with its own icon, and a window that goes gets
-// nothing further however far the walk had read.
-TEST_F(Listing, EntriesReadAheadArriveInOrderWithTheirOwnIcons) {
+// The list is complete before its icons: every entry arrives in walk order
+// with the default picture, the listing is done, and only then does each
+// entry get its own icon; a window that goes gets nothing further.
+TEST_F(Listing, TheListIsCompleteBeforeItsIconsAndEachEndsWithItsOwn) {
   const int count = 12;
   const auto key = [](int i) { return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
   for (int i = 0; i < count; ++i) {
@@ -210,22 +225,53 @@ TEST_F(Listing, EntriesReadAheadArriveInOrderWithTheirOwnIcons) {
     MakeProgram(key(i), key(i));
     SetText(key(i), "DisplayIcon", "C:\\Icons\\" + key(i) + extension);
   }
+  std::vector<int> iconsAtDone;
   RunListing();
   ASSERT_EQ(host_.list.Count(), count);
+  EXPECT_EQ(host_.countAtDone, count) << "the listing is done with every entry";
+  EXPECT_EQ(host_.iconsBeforeDone, 0) << "no icon holds an entry back";
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(host_.list.At(i)->KeyName, key(i));
     EXPECT_EQ(host_.list.At(i)->IconIndex, 100 + i) << key(i);
   }
   EXPECT_EQ(host_.done, 1);
+  EXPECT_EQ(host_.iconsDone, 1);
 
+  // The window goes while the icons come: no further icon reaches it.
   host_.list.Clear();
-  host_.done = 0;
-  host_.onAdd = [&] {
-    if (host_.list.Count() == 2) worker_->Detach();
+  host_.done = host_.iconsDone = 0;
+  host_.iconOrder.clear();
+  host_.onIcon = [&] {
+    if (host_.iconOrder.size() == 2) worker_->Detach();
   };
   RunListing();
-  EXPECT_EQ(Keys(), (std::vector<std::string>{key(0), key(1)}));
-  EXPECT_EQ(host_.done, 0);
+  EXPECT_EQ(host_.list.Count(), count);
+  EXPECT_EQ(host_.iconOrder.size(), 2u);
+  EXPECT_EQ(host_.iconsDone, 0);
+}
+
+// The icons of the entries the window shows come first, the rest in walk order.
+TEST_F(Listing, TheShownEntriesGetTheirIconsFirst) {
+  const int count = 40;
+  const auto key = [](int i) { return "q" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  for (int i = 0; i < count; ++i) {
+    MakeFile("C:\\Icons\\" + key(i) + ".ico");
+    MakeProgram(key(i), key(i));
+    SetText(key(i), "DisplayIcon", "C:\\Icons\\" + key(i) + ".ico");
+  }
+  // The window shows the last three entries once the list is complete.
+  std::vector<std::uint64_t> shown;
+  host_.onAdd = [&] {
+    if (host_.list.Count() > count - 3) shown.push_back(host_.list.At(host_.list.Count() - 1)->Id);
+  };
+  host_.onIcon = [&] { host_.visible = shown; };
+  host_.visible = {};
+  RunListing();
+  ASSERT_EQ(host_.iconOrder.size(), static_cast<size_t>(count));
+  // The first step of lookups was chosen before the window said what it shows.
+  const std::vector<std::uint64_t> later(host_.iconOrder.begin() + 16, host_.iconOrder.begin() + 19);
+  std::vector<std::uint64_t> expected = shown;
+  EXPECT_EQ(later, expected) << "after the first step, the shown entries first";
 }
 
 TEST_F(Listing, ADetachWhileTheFirstHandOverWaitsDeliversNothing) {

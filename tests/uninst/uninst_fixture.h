@@ -33,8 +33,8 @@ namespace uninsttest {
 // For tests that change keys between hand-overs: the listing reads each entry
 // only when its turn comes, as long as this lives.
 struct EachEntryInItsTurn {
-  EachEntryInItsTurn() : saved(uninst::TFindIcon::ReadAhead.exchange(0)) {}
-  ~EachEntryInItsTurn() { uninst::TFindIcon::ReadAhead = saved; }
+  EachEntryInItsTurn() : saved(uninst::TFindIcon::EntriesPerStep.exchange(1)) {}
+  ~EachEntryInItsTurn() { uninst::TFindIcon::EntriesPerStep = saved; }
   size_t saved;
 };
 

@@ -40,11 +40,13 @@ class Window : public uninst::ListingHost, public uninst::SizeHost {
     sizers_.push_back(sizer);
     Own(sizer);
   }
+  // The listing goes on after this with the icons; it is let go when it ends.
   void ListingDone() override {
     Check();
     ++completions;
-    listing_ = nullptr;
   }
+  void IconFound(std::uint64_t, int) override { Check(); }
+  void IconsDone() override { Check(); }
   void SizeFound(std::uint64_t, const std::string&) override {
     Check();
     ++sizes;

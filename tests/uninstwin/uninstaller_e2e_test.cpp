@@ -38,8 +38,10 @@ class UninstallerWindow : public ::testing::Test {
     found::InitGlobalVars();
     ASSERT_TRUE(main_.Create());
     main_.OnListingDone = [this] { ++listings_; };
+    main_.OnIconsDone = [this] { ++icons_; };
     main_.Show();  // shows the command line and starts the listing
-    ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 1 && !main_.Listing(); }));
+    // The icons follow the complete list.
+    ASSERT_TRUE(guidriver::PumpUntil([this] { return listings_ == 1 && !main_.Listing() && icons_ == 1; }));
   }
 
   int PositionOf(const std::string& keyName) { return uninsttest::PositionOfKey(main_.Programs(), keyName); }
@@ -73,6 +75,7 @@ class UninstallerWindow : public ::testing::Test {
   found::Win32Platform platform_;
   uninst::TfrmUninstaller main_{app_.Dispatcher()};
   int listings_ = 0;
+  int icons_ = 0;
 };
 
 TEST_F(UninstallerWindow, ListsEveryQualifyingEntrySortedByName) {

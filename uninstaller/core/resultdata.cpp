@@ -1,5 +1,7 @@
 #include "uninstaller/core/resultdata.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -51,9 +53,14 @@ std::string EntryKey::RootName() const {
   return root == found::kHkeyCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
 }
 
+std::uint64_t NewEntryId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
 int ProgramList::Append(std::unique_ptr<TResultData> entry) {
   if (!entry) return -1;
-  entry->Id = nextId_++;
+  if (entry->Id == 0) entry->Id = NewEntryId();
   entries_.push_back(std::move(entry));
   return Count() - 1;
 }

@@ -66,19 +66,24 @@ struct TResultData {
   bool HasSupportInfo = false;
   std::int32_t ModifyMode = 1;  // 1 Change/Remove, 2 Change + Remove, 3 Remove only
   std::string ModifyCommand;
-  // Set by ProgramList::Append and never reused within a run: how a worker
-  // that was started for an entry finds that entry again, wherever it moved.
+  // Never reused within a run: how a worker that was started for an entry
+  // finds that entry again, wherever it moved. Given by the listing worker
+  // (its icon follows the entry) or else by ProgramList::Append.
   std::uint64_t Id = 0;
 
   EntryKey Key() const { return {Root, Place, KeyName}; }
 };
+
+// A fresh identity for an entry (any thread).
+std::uint64_t NewEntryId();
 
 enum class SortKey { Name = 0, InstallDate = 1 };
 
 // The list owns its records; position i is row i of the program list.
 class ProgramList {
  public:
-  // Appends and gives the record its identity; returns its position.
+  // Appends, giving the record an identity when it has none; returns its
+  // position.
   int Append(std::unique_ptr<TResultData> entry);
   int Count() const { return static_cast<int>(entries_.size()); }
   // Null for a position outside the list.
@@ -94,7 +99,6 @@ class ProgramList {
 
  private:
   std::vector<std::unique_ptr<TResultData>> entries_;
-  std::uint64_t nextId_ = 1;
 };
 
 // AppDataDir + "Quorvell\Tidewell\Last.txt".

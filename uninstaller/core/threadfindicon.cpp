@@ -1,12 +1,10 @@
 #include "uninstaller/core/threadfindicon.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "foundation/functions.h"
@@ -18,14 +16,6 @@
 namespace uninst {
 namespace {
 
-// A value as text: empty when it is missing or not stored as text, so one odd
-// value never ends the walk.
-std::string ReadText(found::TRegistry& key, const std::string& name) {
-  found::RegValue value;
-  if (key.ReadRaw(name, value) != found::QueryStatus::Ok) return std::string();
-  if (value.type != found::kRegSz && value.type != found::kRegExpandSz) return std::string();
-  return found::DecodeRegText(value.data);
-}
 
 // Characters `count` long from 1-based `position`, clipped to the text.
 std::string Copy(const std::string& s, size_t position, size_t count) {
@@ -62,6 +52,23 @@ int DaysInMonth(int year, int month) {
 
 }  // namespace
 
+EntryValues::EntryValues(found::TRegistry& key) { (void)key.GetValues(values_); }
+
+const found::RegValue* EntryValues::Find(const std::string& name) const {
+  for (const found::NamedValue& v : values_) {
+    if (found::SameText(v.name, name)) return v.status == found::QueryStatus::Ok ? &v.value : nullptr;
+  }
+  return nullptr;
+}
+
+// Empty when it is missing or not stored as text, so one odd value never
+// ends the walk.
+std::string EntryValues::Text(const std::string& name) const {
+  const found::RegValue* value = Find(name);
+  if (!value || (value->type != found::kRegSz && value->type != found::kRegExpandSz)) return std::string();
+  return found::DecodeRegText(value->data);
+}
+
 std::string FolderFromUninstallCommand(const std::string& command) {
   std::string s = command;
   const size_t comma = s.find(',');
@@ -93,10 +100,12 @@ std::string FolderFromUninstallCommand(const std::string& command) {
   return s;
 }
 
-std::string InstallFolderRule(found::TRegistry& key) {
-  std::string s = ReadText(key, "InstallLocation");
-  if (s.empty()) s = ReadText(key, "Inno Setup: App Path");
-  if (s.empty()) s = FolderFromUninstallCommand(ReadText(key, "UninstallString"));
+std::string InstallFolderRule(found::TRegistry& key) { return InstallFolderRule(EntryValues(key)); }
+
+std::string InstallFolderRule(const EntryValues& values) {
+  std::string s = values.Text("InstallLocation");
+  if (s.empty()) s = values.Text("Inno Setup: App Path");
+  if (s.empty()) s = FolderFromUninstallCommand(values.Text("UninstallString"));
   return found::GetLongPath(found::AddBackslash(s));
 }
 
@@ -119,10 +128,14 @@ std::string IconFileOfFolder(const std::string& folder) {
 }
 
 std::string IconRule(found::TRegistry& key, const std::string& keyName, const std::string& installFolder) {
-  std::string p = ReadText(key, "DisplayIcon");
+  return IconRule(EntryValues(key), keyName, installFolder);
+}
+
+std::string IconRule(const EntryValues& values, const std::string& keyName, const std::string& installFolder) {
+  std::string p = values.Text("DisplayIcon");
   if (p.empty()) {
     found::FileSystem& files = *found::CurrentPlatform().files;
-    if (key.ValueExists("WindowsInstaller")) {
+    if (values.Has("WindowsInstaller")) {
       // Installer entries keep their icons in the Installer cache, never in the program's folder.
       const std::string cache = found::GlobalVars.WindowsDir + "Installer\\" + keyName;
       if (files.DirectoryExists(cache)) p = IconFileOfFolder(cache);
@@ -136,7 +149,11 @@ std::string IconRule(found::TRegistry& key, const std::string& keyName, const st
 }
 
 double InstallDateRule(found::TRegistry& key, const std::string& installFolder) {
-  const std::string t = ReadText(key, "InstallDate");
+  return InstallDateRule(EntryValues(key), installFolder);
+}
+
+double InstallDateRule(const EntryValues& values, const std::string& installFolder) {
+  const std::string t = values.Text("InstallDate");
   if (t.empty()) return found::FolderCreationTime(installFolder);
   // Stored as YYYYMMDD; any other form gives no date.
   const std::string year = Copy(t, 1, 4), month = Copy(t, 5, 2), day = Copy(t, 7, 2);
@@ -152,21 +169,26 @@ double InstallDateRule(found::TRegistry& key, const std::string& installFolder) 
 }
 
 bool HasSupportInfoRule(found::TRegistry& key, const std::string& installFolder) {
+  return HasSupportInfoRule(EntryValues(key), installFolder);
+}
+
+bool HasSupportInfoRule(const EntryValues& values, const std::string& installFolder) {
   if (!installFolder.empty()) return true;
   for (const char* name : {"Publisher", "DisplayVersion", "Contact", "Helplink", "Readme", "UrlupdateInfo", "Comments",
                            "ProductId", "RegCompany", "RegOwner"}) {
-    if (!ReadText(key, name).empty()) return true;
+    if (!values.Text(name).empty()) return true;
   }
   return false;
 }
 
-int ModifyModeRule(found::TRegistry& key) {
-  found::RegValue noModify;
-  if (key.ReadRaw("NoModify", noModify) == found::QueryStatus::Ok && noModify.type == found::kRegDword &&
-      noModify.data == std::vector<std::uint8_t>{1, 0, 0, 0}) {
+int ModifyModeRule(found::TRegistry& key) { return ModifyModeRule(EntryValues(key)); }
+
+int ModifyModeRule(const EntryValues& values) {
+  const found::RegValue* noModify = values.Find("NoModify");
+  if (noModify && noModify->type == found::kRegDword && noModify->data == std::vector<std::uint8_t>{1, 0, 0, 0}) {
     return 3;
   }
-  return ReadText(key, "ModifyPath").empty() ? 1 : 2;
+  return values.Text("ModifyPath").empty() ? 1 : 2;
 }
 
 std::optional<TResultData> ReadEntry(const EntryKey& where, std::string* iconFile) {
@@ -174,28 +196,29 @@ std::optional<TResultData> ReadEntry(const EntryKey& where, std::string* iconFil
   found::TRegistry key;
   key.SetRootKey(where.root);
   if (!key.OpenKeyReadOnly(where.Path())) return std::nullopt;
+  const EntryValues values(key);
   // A name may be empty, but it must be there; the command must not be empty.
-  if (!key.ValueExists("DisplayName")) return std::nullopt;
-  const std::string command = ReadText(key, "UninstallString");
+  if (!values.Has("DisplayName")) return std::nullopt;
+  const std::string command = values.Text("UninstallString");
   if (command.empty()) return std::nullopt;
 
   TResultData entry;
   entry.KeyName = keyName;
   entry.Root = where.root;
   entry.Place = where.place;
-  entry.ProgramName = ReadText(key, "DisplayName");
+  entry.ProgramName = values.Text("DisplayName");
   entry.UninstallCommand = command;
-  entry.InstallFolder = InstallFolderRule(key);
-  const std::string icon = IconRule(key, keyName, entry.InstallFolder);
+  entry.InstallFolder = InstallFolderRule(values);
+  const std::string icon = IconRule(values, keyName, entry.InstallFolder);
   if (iconFile) {
     *iconFile = icon;
   } else {
     entry.IconIndex = icon.empty() ? -1 : found::SystemIconIndex(icon);
   }
-  entry.InstalledOn = InstallDateRule(key, entry.InstallFolder);
-  entry.HasSupportInfo = HasSupportInfoRule(key, entry.InstallFolder);
-  entry.ModifyCommand = ReadText(key, "ModifyPath");
-  entry.ModifyMode = ModifyModeRule(key);
+  entry.InstalledOn = InstallDateRule(values, entry.InstallFolder);
+  entry.HasSupportInfo = HasSupportInfoRule(values, entry.InstallFolder);
+  entry.ModifyCommand = values.Text("ModifyPath");
+  entry.ModifyMode = ModifyModeRule(values);
   return entry;
 }
 
@@ -214,9 +237,10 @@ void TFindIcon::Detach() {
 void TFindIcon::Execute() {
   // Whatever ends the walk, the window still completes its listing with the
   // entries it got; the error then goes on to the thread's own handling.
+  std::vector<IconRequest> icons;
   std::exception_ptr error;
   try {
-    Walk();
+    Walk(icons);
   } catch (const std::exception&) {
     error = std::current_exception();
   }
@@ -224,81 +248,21 @@ void TFindIcon::Execute() {
     if (host_) host_->ListingDone();
   });
   if (error) std::rethrow_exception(error);
+  FindIcons(icons);
 }
+
+std::atomic<size_t> TFindIcon::EntriesPerStep{64};
 
 namespace {
 
-// Asks the shell for icons on a thread of its own, in the order asked, while
-// the walk reads the next entries: the shell takes about as long to find an
-// icon as the walk takes to read an entry.
-class IconLookup {
- public:
-  IconLookup() : thread_([this] { Run(); }) {}
-  ~IconLookup() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  IconLookup(const IconLookup&) = delete;
-  IconLookup& operator=(const IconLookup&) = delete;
-
-  std::future<int> Ask(const std::string& file) {
-    std::promise<int> answer;
-    std::future<int> result = answer.get_future();
-    if (file.empty()) {
-      answer.set_value(-1);
-      return result;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back({file, std::move(answer)});
-    }
-    wake_.notify_one();
-    return result;
-  }
-
- private:
-  struct Request {
-    std::string file;
-    std::promise<int> answer;
-  };
-
-  void Run() {
-    const std::shared_ptr<void> shellReady = found::CurrentPlatform().shell->PrepareThread();
-    for (;;) {
-      Request request;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) return;  // the walk has stopped waiting for answers
-        request = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      int index = -1;
-      try {
-        index = found::SystemIconIndex(request.file);
-      } catch (const std::exception&) {
-        // No icon is no reason to lose the entry.
-      }
-      request.answer.set_value(index);
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Request> queue_;
-  bool stop_ = false;
-  std::thread thread_;  // last: it starts once the rest exists
-};
+// A GUI step holds this many entries, or what was read in this time.
+constexpr auto kLongestStep = std::chrono::milliseconds(100);
+// Icons looked up between two looks at what the window shows.
+constexpr size_t kIconsPerStep = 16;
 
 }  // namespace
 
-std::atomic<size_t> TFindIcon::ReadAhead{8};
-
-void TFindIcon::Walk() {
+void TFindIcon::Walk(std::vector<IconRequest>& icons) {
   // Every place's key names first, so the progress covers the whole walk.
   std::vector<EntryKey> keys;
   for (const UninstallPlace& place : UninstallPlaces()) {
@@ -309,30 +273,33 @@ void TFindIcon::Walk() {
     registry.GetKeyNames(names);
     for (std::string& name : names) keys.emplace_back(place.root, place.path, std::move(name));
   }
-  struct Pending {
-    TResultData entry;
-    std::future<int> icon;
+  struct Ready {
+    std::unique_ptr<TResultData> entry;
     int progress;
   };
-  std::deque<Pending> pending;
-  IconLookup icons;
-  // Entries reach the window in walk order, each with its icon.
+  std::vector<Ready> ready;
+  auto readySince = std::chrono::steady_clock::now();
+  // Entries reach the window in walk order, several a step.
   const auto handOver = [&] {
-    Pending& next = pending.front();
-    next.entry.IconIndex = next.icon.get();
+    if (ready.empty()) return;
     Synchronize([&] {
       if (!host_) return;
       found::Locale& locale = *found::CurrentPlatform().locale;
-      auto record = std::make_unique<TResultData>(std::move(next.entry));
-      record->Expanded = false;
-      if (record->InstalledOn != 0) record->InstalledOnText = locale.ShortDate(record->InstalledOn);
-      record->IsNew = IsNewEntry(snapshot_, record->KeyName, record->InstalledOn, locale.Now());
-      host_->AddEntry(std::move(record), next.progress);
+      const double now = locale.Now();
+      for (Ready& r : ready) {
+        // A window that went during this step (its own doing) takes no more.
+        if (!host_) return;
+        TResultData& record = *r.entry;
+        record.Expanded = false;
+        if (record.InstalledOn != 0) record.InstalledOnText = locale.ShortDate(record.InstalledOn);
+        record.IsNew = IsNewEntry(snapshot_, record.KeyName, record.InstalledOn, now);
+        host_->AddEntry(std::move(r.entry), r.progress);
+      }
     });
-    pending.pop_front();
+    ready.clear();
   };
   const size_t count = keys.size();
-  const size_t readAhead = ReadAhead;
+  const size_t perStep = std::max<size_t>(1, EntriesPerStep);
   for (size_t i = 0; i < count; ++i) {
     if (Terminated()) return;
     std::string iconFile;
@@ -341,17 +308,60 @@ void TFindIcon::Walk() {
       entry = ReadEntry(keys[i], &iconFile);
     } catch (const std::exception&) {
       // The entries read before the error are still listed.
-      while (!pending.empty() && !Terminated()) handOver();
+      if (!Terminated()) handOver();
       throw;
     }
     if (!entry) continue;
+    entry->Id = NewEntryId();
+    if (!iconFile.empty()) icons.push_back({entry->Id, std::move(iconFile)});
     const int progress = static_cast<int>(std::nearbyint(static_cast<double>(i) * 100 / static_cast<double>(count)));
-    pending.push_back({std::move(*entry), icons.Ask(iconFile), progress});
-    if (pending.size() > readAhead) handOver();
+    if (ready.empty()) readySince = std::chrono::steady_clock::now();
+    ready.push_back({std::make_unique<TResultData>(std::move(*entry)), progress});
+    if (ready.size() >= perStep || std::chrono::steady_clock::now() - readySince >= kLongestStep) handOver();
   }
-  while (!pending.empty()) {
-    if (Terminated()) return;
-    handOver();
+  if (!Terminated()) handOver();
+}
+
+void TFindIcon::FindIcons(std::vector<IconRequest>& icons) {
+  if (Terminated()) return;
+  // The shell's lookups want COM on this thread; it is set up once.
+  const std::shared_ptr<void> shellReady =
+      icons.empty() ? nullptr : found::CurrentPlatform().shell->PrepareThread();
+  size_t next = 0;
+  while (next < icons.size() && !Terminated()) {
+    // The entries the window shows now come first; the rest keep their order.
+    std::vector<std::uint64_t> visible;
+    Synchronize([&] {
+      if (host_) visible = host_->VisibleEntries();
+    });
+    if (!visible.empty()) {
+      std::sort(visible.begin(), visible.end());
+      std::stable_partition(icons.begin() + static_cast<std::ptrdiff_t>(next), icons.end(),
+                            [&](const IconRequest& r) { return std::binary_search(visible.begin(), visible.end(), r.entryId); });
+    }
+    std::vector<std::pair<std::uint64_t, int>> found;
+    const auto start = std::chrono::steady_clock::now();
+    while (next < icons.size() && found.size() < kIconsPerStep && !Terminated() &&
+           std::chrono::steady_clock::now() - start < kLongestStep) {
+      int index = -1;
+      try {
+        index = found::SystemIconIndex(icons[next].file);
+      } catch (const std::exception&) {
+        // No icon is no reason to lose the entry: it keeps the default picture.
+      }
+      found.emplace_back(icons[next].entryId, index);
+      ++next;
+    }
+    Synchronize([&] {
+      for (const auto& [id, index] : found) {
+        if (host_) host_->IconFound(id, index);
+      }
+    });
+  }
+  if (next == icons.size() && !Terminated()) {
+    Synchronize([this] {
+      if (host_) host_->IconsDone();
+    });
   }
 }
 

@@ -174,7 +174,9 @@ bool TfrmUninstaller::CreateActions() {
     if (RestoreRemovedCommand(*this)) RequestRefresh();
   });
   actSearch = &ActionList1.Add("Search for programs", [this] { actSearchExecute(); });
-  actRefresh = &ActionList1.Add("Refresh", [this] { actRefreshExecute(); }, [this] { return findIcon_ == nullptr; });
+  // Not while the programs are read; while their icons come, a Refresh
+  // abandons those.
+  actRefresh = &ActionList1.Add("Refresh", [this] { actRefreshExecute(); }, [this] { return !Listing(); });
   actShowCmd = &ActionList1.Add("Show Command Line", [this] { actShowCmdExecute(); });
   actbackall = &ActionList1.Add("Backup Uninstall Info", [] { BackupAllCommand(); });
   actrestoreall = &ActionList1.Add("Restore Uninstall Info", [this] {
@@ -505,7 +507,15 @@ void TfrmUninstaller::PlaceRowControls() {
 // ---- Listing
 
 void TfrmUninstaller::actRefreshExecute() {
+  if (Listing()) return;
+  if (findIcon_) {
+    // Still looking up the old list's icons: they are no longer wanted.
+    findIcon_->Detach();
+    findIcon_->OnTerminate = nullptr;
+    findIcon_ = nullptr;
+  }
   actRefresh->SetEnabled(false);
+  listed_ = false;
   programList_.Clear();
   Edit1.SetText("");
   selected_ = -1;
@@ -540,12 +550,33 @@ void TfrmUninstaller::AddEntry(std::unique_ptr<TResultData> entry, int progress)
 }
 
 void TfrmUninstaller::ListingDone() {
+  listed_ = true;
   pbar.SetVisible(false);
   StatusBar1.SetPanelText(0, "Total " + std::to_string(programList_.Count()) + " programs");
   if (cboSort.ItemIndex() < 0) cboSort.SetItemIndex(0);
   cboSortClick();
   actRefresh->SetEnabled(true);
   if (OnListingDone) OnListingDone();
+}
+
+void TfrmUninstaller::IconFound(std::uint64_t entryId, int iconIndex) {
+  const int position = programList_.PositionOf(entryId);
+  if (position < 0) return;  // removed meanwhile
+  programList_.At(position)->IconIndex = iconIndex;
+  vTree1.InvalidateRow(position);
+}
+
+void TfrmUninstaller::IconsDone() {
+  if (OnIconsDone) OnIconsDone();
+}
+
+std::vector<std::uint64_t> TfrmUninstaller::VisibleEntries() {
+  std::vector<std::uint64_t> ids;
+  const auto [first, last] = vTree1.VisibleRows();
+  for (int row = first; row >= 0 && row <= last; ++row) {
+    if (const TResultData* entry = programList_.At(row)) ids.push_back(entry->Id);
+  }
+  return ids;
 }
 
 void TfrmUninstaller::cboSortClick() {

@@ -60,7 +60,10 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   ProgramList& Programs() { return programList_; }
   int RowHeight() const { return h_; }  // H
   int ExpandedRow() const { return expandedRow_; }
-  bool Listing() const { return findIcon_ != nullptr; }
+  // The programs are being read (their icons may still come afterwards).
+  bool Listing() const { return findIcon_ != nullptr && !listed_; }
+  // Icons are still being looked up for the listed programs.
+  bool FindingIcons() const { return findIcon_ != nullptr && listed_; }
   bool CommandLineShown() const;
 
   void actRefreshExecute();
@@ -87,12 +90,17 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   void PlaceRowControls();
   void ParkRowControls();
 
-  // Runs at the end of every listing (tests wait for it).
+  // Run at the end of every listing, and when its icons are all there
+  // (tests wait for them).
   std::function<void()> OnListingDone;
+  std::function<void()> OnIconsDone;
 
   // ListingHost
   void AddEntry(std::unique_ptr<TResultData> entry, int progress) override;
   void ListingDone() override;
+  void IconFound(std::uint64_t entryId, int iconIndex) override;
+  void IconsDone() override;
+  std::vector<std::uint64_t> VisibleEntries() override;
   // SizeHost
   void SizeFound(std::uint64_t entryId, const std::string& sizeText) override;
 
@@ -141,6 +149,7 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   int expandedRow_ = -1;
   int minWidth_ = 0;
   TFindIcon* findIcon_ = nullptr;
+  bool listed_ = false;  // the running listing worker has listed every program
   std::vector<TGetSize*> sizers_;  // running size workers
   std::unique_ptr<TfrmFind> find_;
   std::string exportName_;
