@@ -1,7 +1,11 @@
-// Times the uninstall manager's listing: from the start of the listing worker
-// to its completion, then the sort by name, over a chosen number of
-// Uninstall entries: on the sandbox natively, in the real registry and file
-// system of a (throwaway) Wine prefix in the Windows build.
+// Times the uninstall manager's listing over a chosen number of Uninstall
+// entries: from the start of the listing worker to the complete list
+// (ListingDone) and to the last icon (IconsDone), then the sorts; against a
+// floor measured in the same run: a plain loop doing the same registry reads
+// and existence tests for the same entries, no window, no icons. On the
+// sandbox natively, in the real registry and file system of a (throwaway)
+// Wine prefix in the Windows build. It also reports what the list's records
+// cost in memory.
 //
 //   listbench [--entries 1000] [--share 0.8] [--runs 3]
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/memory.h"
 #include "bench/synthetic_machine.h"
 #include "foundation/backends/sandbox/sandbox_registry.h"
 #include "foundation/backends/sandbox/sandbox_system.h"
@@ -32,14 +37,45 @@ using bench::Seconds;
 class Listing : public uninst::ListingHost {
  public:
   uninst::ProgramList list;
-  bool done = false;
-  Clock::time_point doneAt;
+  bool done = false, iconsDone = false;
+  size_t icons = 0;
+  Clock::time_point doneAt, iconsDoneAt;
   void AddEntry(std::unique_ptr<uninst::TResultData> entry, int) override { list.Append(std::move(entry)); }
   void ListingDone() override {
     done = true;
     doneAt = Clock::now();
   }
+  void IconFound(std::uint64_t id, int index) override {
+    const int position = list.PositionOf(id);
+    if (position >= 0) list.At(position)->IconIndex = index;
+    icons += index >= 0;
+  }
+  void IconsDone() override {
+    iconsDone = true;
+    iconsDoneAt = Clock::now();
+  }
 };
+
+// The floor: the Uninstall keys listed, then every entry read by the rules
+// (the same registry reads and existence tests), nothing handed anywhere and
+// no icon looked up.
+double Floor(size_t& read) {
+  const auto start = Clock::now();
+  read = 0;
+  for (const uninst::UninstallPlace& place : uninst::UninstallPlaces()) {
+    found::TRegistry registry;
+    registry.SetRootKey(place.root);
+    if (!registry.OpenKeyReadOnly(place.path)) continue;
+    std::vector<std::string> names;
+    registry.GetKeyNames(names);
+    registry.CloseKey();
+    for (const std::string& name : names) {
+      std::string iconFile;
+      if (uninst::ReadEntry({place.root, place.path, name}, &iconFile)) ++read;
+    }
+  }
+  return Seconds(start, Clock::now());
+}
 
 void MakeFile(const std::string& path) {
   if (!found::ForceFolders(path.substr(0, path.rfind('\\'))) ||
@@ -118,9 +154,12 @@ int main(int argc, char** argv) {
               entries / 5, share * 100, Seconds(t0, Clock::now()));
 
   for (int run = 1; run <= runs; ++run) {
+    size_t floorRead = 0;
+    const double floor = Floor(floorRead);
     Listing host;
     bool ended = false;
     std::string fatal;
+    const std::uint64_t heapBefore = bench::HeapInUse();
     const auto start = Clock::now();
     auto* worker = new uninst::TFindIcon(gui, &host);
     worker->FreeOnTerminate = true;
@@ -128,18 +167,26 @@ int main(int argc, char** argv) {
       ended = true;
       fatal = t.FatalException();
     };
-    if (!gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30)) || !host.done || !fatal.empty()) {
+    if (!gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30)) || !host.done || !host.iconsDone ||
+        !fatal.empty()) {
       std::fprintf(stderr, "the listing did not complete %s\n", fatal.c_str());
       return 1;
     }
+    const bench::Memory memory = bench::ReadMemory();
+    const double listed = Seconds(start, host.doneAt);
     const auto sortStart = Clock::now();
     host.list.Sort(uninst::SortKey::Name);
     const auto sorted = Clock::now();
     host.list.Sort(uninst::SortKey::InstallDate);
     const auto dateSorted = Clock::now();
-    std::printf("run %d: %d listed; start to ListingDone %.3f s, sort by name %.4f s, by date %.4f s, total %.3f s\n",
-                run, host.list.Count(), Seconds(start, host.doneAt), Seconds(sortStart, sorted),
-                Seconds(sorted, dateSorted), Seconds(start, sorted));
+    std::printf("run %d: %d listed (%zu by the floor); list complete %.3f s, icons complete %.3f s (%zu icons); "
+                "floor %.3f s; list/floor %.2f; sort by name %.4f s, by date %.4f s\n",
+                run, host.list.Count(), floorRead, listed, Seconds(start, host.iconsDoneAt), host.icons, floor,
+                listed / floor, Seconds(sortStart, sorted), Seconds(sorted, dateSorted));
+    const std::int64_t heap = static_cast<std::int64_t>(memory.heapInUse) - static_cast<std::int64_t>(heapBefore);
+    std::printf("  the list holds %.1f KiB of heap: %.0f bytes a program entry; ", heap / 1024.0,
+                static_cast<double>(heap) / std::max(1, host.list.Count()));
+    bench::PrintMemory("after the listing", memory);
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/memory.h"
 #include "bench/synthetic_machine.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/backends/sandbox/sandbox_registry.h"
@@ -139,17 +140,31 @@ class CountingRegistry : public found::RegistryStore {
     ++s.opens;
     const std::string id = std::to_string(root) + "|" + found::UpperCase(path);
     if (key) {
-      if (s.seen.insert(id).second) s.keys.push_back({root, path});
-      return std::make_unique<Key>(std::move(key), *this, section_.load());
+      const auto [at, added] = s.keyIndex.emplace(id, s.keys.size());
+      if (added) {
+        s.keys.push_back({root, path});
+        s.uses.push_back({});
+      }
+      return std::make_unique<Key>(std::move(key), *this, section_.load(), at->second);
     }
     if (s.seen.insert("?" + id).second) s.probes.push_back({root, path});
     return nullptr;
   }
   bool DeleteTree(found::RootHandle root, const std::string& path) override { return inner_.DeleteTree(root, path); }
 
+  // What the scan read of one key: how many of its values (listed by name,
+  // enumerated with their data or queried, whichever reached the most), and
+  // whether it listed the subkeys.
+  struct KeyUse {
+    size_t listed = 0, enumerated = 0, queried = 0;
+    bool subkeys = false;
+    size_t ValuesRead() const { return std::max({listed, enumerated, queried}); }
+  };
   struct PerSection {
-    size_t opens = 0, queries = 0, listings = 0;
+    size_t opens = 0, queries = 0, listings = 0, enumerations = 0, valueSteps = 0;
     std::vector<std::pair<found::RootHandle, std::string>> keys, probes;  // distinct, as first asked
+    std::vector<KeyUse> uses;  // beside keys
+    std::unordered_map<std::string, size_t> keyIndex;
     std::set<std::string> seen;
   };
   std::map<int, PerSection> perSection;
@@ -157,20 +172,36 @@ class CountingRegistry : public found::RegistryStore {
  private:
   class Key : public found::RegKey {
    public:
-    Key(std::unique_ptr<found::RegKey> inner, CountingRegistry& owner, int section)
-        : inner_(std::move(inner)), owner_(owner), section_(section) {}
+    Key(std::unique_ptr<found::RegKey> inner, CountingRegistry& owner, int section, size_t index)
+        : inner_(std::move(inner)), owner_(owner), section_(section), index_(index) {}
     bool SubKeyNames(std::vector<std::string>& out) override {
       Count(&PerSection::listings);
+      Use().subkeys = true;
       return inner_->SubKeyNames(out);
     }
     bool ValueNames(std::vector<std::string>& out) override {
       Count(&PerSection::listings);
-      return inner_->ValueNames(out);
+      const bool ok = inner_->ValueNames(out);
+      std::lock_guard<std::mutex> lock(owner_.mutex_);
+      Use().listed = std::max(Use().listed, out.size());
+      return ok;
     }
     bool HasSubKeys() override { return inner_->HasSubKeys(); }
     found::QueryStatus Query(const std::string& name, found::RegValue& out) override {
       Count(&PerSection::queries);
+      {
+        std::lock_guard<std::mutex> lock(owner_.mutex_);
+        ++Use().queried;
+      }
       return inner_->Query(name, out);
+    }
+    bool Values(std::vector<found::NamedValue>& out, size_t limit) override {
+      Count(&PerSection::enumerations);
+      const bool ok = inner_->Values(out, limit);
+      std::lock_guard<std::mutex> lock(owner_.mutex_);
+      owner_.perSection[section_].valueSteps += out.size();
+      Use().enumerated += out.size();
+      return ok;
     }
     bool Set(const std::string& name, const found::RegValue& value) override { return inner_->Set(name, value); }
     bool DeleteValue(const std::string& name) override { return inner_->DeleteValue(name); }
@@ -180,9 +211,11 @@ class CountingRegistry : public found::RegistryStore {
       std::lock_guard<std::mutex> lock(owner_.mutex_);
       ++(owner_.perSection[section_].*field);
     }
+    KeyUse& Use() { return owner_.perSection[section_].uses[index_]; }
     std::unique_ptr<found::RegKey> inner_;
     CountingRegistry& owner_;
     int section_;
+    size_t index_;
   };
 
   found::RegistryStore& inner_;
@@ -213,6 +246,33 @@ double SectionFloor(found::RegistryStore& registry, found::FileSystem& files, co
   if (paths) {
     for (const std::string& path : *paths) (void)files.KindOf(path);
   }
+  return Seconds(t0, Clock::now());
+}
+
+// The strict floor of the keys a section opened: each opened once, as many of
+// its values as the section read taken in one enumeration (a step each: name,
+// type and data), its subkeys listed when the section listed them; each key
+// looked for in vain looked for once; each distinct path tested once.
+double StrictFloor(found::RegistryStore& registry, found::FileSystem& files,
+                   const std::vector<std::pair<found::RootHandle, std::string>>& keys,
+                   const std::vector<CountingRegistry::KeyUse>& uses,
+                   const std::vector<std::pair<found::RootHandle, std::string>>& probes,
+                   const std::vector<std::string>& paths) {
+  const auto t0 = Clock::now();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    auto key = registry.Open(keys[i].first, keys[i].second, found::RegAccess::Read, false);
+    if (!key) continue;
+    if (const size_t n = uses[i].ValuesRead()) {
+      std::vector<found::NamedValue> values;
+      (void)key->Values(values, n);
+    }
+    if (uses[i].subkeys) {
+      std::vector<std::string> subkeys;
+      (void)key->SubKeyNames(subkeys);
+    }
+  }
+  for (const auto& [root, path] : probes) (void)registry.Open(root, path, found::RegAccess::Read, false);
+  for (const std::string& path : paths) (void)files.KindOf(path);
   return Seconds(t0, Clock::now());
 }
 
@@ -249,6 +309,9 @@ struct ScanResult {
   size_t findings = 0;
   std::vector<std::pair<std::string, size_t>> perHeader;
   size_t guiSteps = 0;
+  // The heap the list of rows holds once the scan has ended, and the memory then.
+  std::int64_t listHeap = 0;
+  bench::Memory memory;
 };
 
 ScanResult RunScan(found::QueueDispatcher& gui, CountingFiles* counter) {
@@ -261,6 +324,7 @@ ScanResult RunScan(found::QueueDispatcher& gui, CountingFiles* counter) {
   }
   bool ended = false;
   std::string fatal;
+  const std::uint64_t heapBefore = bench::HeapInUse();
   const auto start = Clock::now();
   auto* scan = new cleaner::TScan(gui, host, &host);
   scan->FreeOnTerminate = true;
@@ -288,6 +352,8 @@ ScanResult RunScan(found::QueueDispatcher& gui, CountingFiles* counter) {
     r.perHeader.push_back({header->data.Caption, header->children.size()});
   }
   r.guiSteps = host.keyTexts;
+  r.memory = bench::ReadMemory();
+  r.listHeap = static_cast<std::int64_t>(r.memory.heapInUse) - static_cast<std::int64_t>(heapBefore);
   return r;
 }
 
@@ -463,6 +529,10 @@ int main(int argc, char** argv) {
     PrintSections(title, last, nullptr);
   }
   std::printf("findings: %zu\n", last.findings);
+  bench::PrintMemory("after the last scan, its list still held", last.memory);
+  std::printf("the list's rows hold %.1f MiB of heap: %.0f bytes a problem row\n",
+              static_cast<double>(last.listHeap) / (1024.0 * 1024.0),
+              static_cast<double>(last.listHeap) / static_cast<double>(std::max<size_t>(1, last.findings)));
   for (const auto& [caption, n] : last.perHeader) std::printf("  %-48s %zu\n", caption.c_str(), n);
   std::printf("\n");
 
@@ -510,29 +580,87 @@ int main(int argc, char** argv) {
 
   // Per section, against the keys, probes and paths that section itself used.
   std::printf("per section, last plain run against its own floor:\n");
-  std::printf("  %-48s %9s %9s %7s %8s %8s %8s %8s %8s\n", "section", "scan s", "floor s", "ratio", "opens",
-              "keys", "probes", "queries", "paths");
-  double scanSum = 0, floorSum = 0, pacedScan = 0;
+  std::printf("  %-48s %9s %9s %7s %9s %7s %8s %8s %8s %8s %8s %8s\n", "section", "scan s", "floor s", "ratio",
+              "strict s", "ratio", "opens", "keys", "probes", "queries", "steps", "paths");
+  double scanSum = 0, floorSum = 0, strictSum = 0, pacedScan = 0;
+  // The whole scan's strict floor: every key any section opened, read as far
+  // as the most any section read it; every probe once; every distinct path once.
+  std::vector<std::pair<found::RootHandle, std::string>> allKeys, allProbes;
+  std::vector<CountingRegistry::KeyUse> allUses;
+  std::unordered_map<std::string, size_t> allIndex;
+  std::unordered_set<std::string> probeSeen;
+  size_t opens = 0, valueSteps = 0, listings = 0;
   for (size_t i = 0; i < last.sections.size(); ++i) {
     const auto r = registryCounter.perSection.find(static_cast<int>(i));
     const auto f = counter.pathsHere.find(static_cast<int>(i));
     const CountingRegistry::PerSection* keys = r == registryCounter.perSection.end() ? nullptr : &r->second;
     const std::vector<std::string>* paths = f == counter.pathsHere.end() ? nullptr : &f->second;
     const double sectionFloor = SectionFloor(registryStore, files, keys, paths);
+    static const std::vector<std::pair<found::RootHandle, std::string>> kNone;
+    static const std::vector<CountingRegistry::KeyUse> kNoUses;
+    static const std::vector<std::string> kNoPaths;
+    const double sectionStrict = StrictFloor(registryStore, files, keys ? keys->keys : kNone,
+                                             keys ? keys->uses : kNoUses, keys ? keys->probes : kNone,
+                                             paths ? *paths : kNoPaths);
+    if (keys) {
+      opens += keys->opens;
+      listings += keys->listings;
+      for (size_t k = 0; k < keys->keys.size(); ++k) {
+        const std::string id = std::to_string(keys->keys[k].first) + "|" + found::UpperCase(keys->keys[k].second);
+        const auto [at, added] = allIndex.emplace(id, allKeys.size());
+        if (added) {
+          allKeys.push_back(keys->keys[k]);
+          allUses.push_back(keys->uses[k]);
+        } else {
+          CountingRegistry::KeyUse& u = allUses[at->second];
+          u.listed = std::max(u.listed, keys->uses[k].listed);
+          u.enumerated = std::max(u.enumerated, keys->uses[k].enumerated);
+          u.queried = std::max(u.queried, keys->uses[k].queried);
+          u.subkeys = u.subkeys || keys->uses[k].subkeys;
+        }
+        valueSteps += keys->uses[k].ValuesRead();
+      }
+      for (const auto& probe : keys->probes) {
+        if (probeSeen.insert(std::to_string(probe.first) + "|" + found::UpperCase(probe.second)).second) {
+          allProbes.push_back(probe);
+        }
+      }
+    }
     const double sectionScan = last.sections[i].second;
     scanSum += sectionScan;
     floorSum += sectionFloor;
+    strictSum += sectionStrict;
     // Two sections only pace the progress bar, a millisecond per step.
     const bool paced = last.sections[i].first.find("Spyware") != std::string::npos ||
                        last.sections[i].first.find("Device Drivers") != std::string::npos;
     if (paced) pacedScan += sectionScan;
-    std::printf("  %-48s %9.3f %9.3f %7s %8zu %8zu %8zu %8zu %8zu\n", last.sections[i].first.c_str(), sectionScan,
-                sectionFloor,
-                paced || sectionFloor < 1e-4 ? "-" : std::to_string(sectionScan / sectionFloor).substr(0, 5).c_str(),
+    const auto ratio = [&](double floorSeconds) {
+      return paced || floorSeconds < 1e-4 ? std::string("-") : std::to_string(sectionScan / floorSeconds).substr(0, 5);
+    };
+    std::printf("  %-48s %9.3f %9.3f %7s %9.3f %7s %8zu %8zu %8zu %8zu %8zu %8zu\n", last.sections[i].first.c_str(),
+                sectionScan, sectionFloor, ratio(sectionFloor).c_str(), sectionStrict, ratio(sectionStrict).c_str(),
                 keys ? keys->opens : 0, keys ? keys->keys.size() : 0, keys ? keys->probes.size() : 0,
-                keys ? keys->queries : 0, paths ? paths->size() : 0);
+                keys ? keys->queries : 0, keys ? keys->valueSteps : 0, paths ? paths->size() : 0);
   }
   std::printf("  sum of sections: scan %.3f s, floor %.3f s, ratio %.2f; without the two paced sections (%.3f s) %.2f\n",
               scanSum, floorSum, scanSum / floorSum, pacedScan, (scanSum - pacedScan) / floorSum);
+  std::printf("  sum of sections against their strict floors: %.3f s, ratio %.2f; without the paced sections %.2f\n",
+              strictSum, scanSum / strictSum, (scanSum - pacedScan) / strictSum);
+
+  // The whole scan against its strict floor.
+  std::vector<std::string> allPaths;
+  for (const auto& d : counter.distinct) allPaths.push_back(d.path);
+  t0 = Clock::now();
+  const double strict = StrictFloor(registryStore, files, allKeys, allUses, allProbes, allPaths);
+  size_t strictSteps = 0;
+  for (const auto& u : allUses) strictSteps += u.ValuesRead();
+  std::printf("\nstrict floor: %.3f s = %zu keys opened once, %zu value steps, %zu keys looked for, %zu existence "
+              "tests\n",
+              strict, allKeys.size(), strictSteps, allProbes.size(), allPaths.size());
+  std::printf("  (the counting scan: %zu opens, %zu value steps, %zu listings)\n", opens, valueSteps, listings);
+  std::printf("scan/strict floor:");
+  for (double sec : plain) std::printf(" %.2f", sec / strict);
+  std::printf("\n");
+  bench::PrintMemory("at the end", bench::ReadMemory());
   return 0;
 }
