@@ -279,6 +279,52 @@ std::int64_t FolderSize(const std::string& folder) {
   return total;
 }
 
+namespace {
+
+// How a path stands to a guarded folder, both taken apart.
+bool IsSameOrParent(const PathParts& candidate, const PathParts& guarded) {
+  if (candidate.parts.size() > guarded.parts.size()) return false;
+  for (size_t i = 0; i < candidate.parts.size(); ++i) {
+    if (!SameText(candidate.parts[i], guarded.parts[i])) return false;
+  }
+  return true;
+}
+
+bool IsInside(const PathParts& candidate, const PathParts& folder, bool directlyOnly) {
+  if (candidate.parts.size() <= folder.parts.size()) return false;
+  if (directlyOnly && candidate.parts.size() != folder.parts.size() + 1) return false;
+  for (size_t i = 0; i < folder.parts.size(); ++i) {
+    if (!SameText(candidate.parts[i], folder.parts[i])) return false;
+  }
+  return true;
+}
+
+bool GuardedByGlobalVars(const PathParts& candidate) {
+  const TGlobalVars& g = GlobalVars;
+  for (const std::string* folder : {&g.AppDataDir, &g.ProgramFilesDir, &g.CommonFilesDir, &g.WindowsDir, &g.TempDir,
+                                    &g.SystemDir, &g.AllUsersDir, &g.UserProfileDir, &g.ProgramFiles64Dir,
+                                    &g.CommonFiles64Dir}) {
+    const std::optional<PathParts> guarded = SplitAbsolute(*folder);
+    if (guarded && IsSameOrParent(candidate, *guarded)) return true;
+  }
+  for (const std::vector<std::string>* list : {&g.KnownDirs, &g.ProfileDirs}) {
+    for (const std::string& folder : *list) {
+      const std::optional<PathParts> guarded = SplitAbsolute(folder);
+      if (guarded && IsSameOrParent(candidate, *guarded)) return true;
+    }
+  }
+  // A user's own folders sit directly inside the profile (Desktop, Downloads,
+  // a cloud drive's root); Windows keeps everything of its own below its folder.
+  for (const std::string& profile : g.ProfileDirs) {
+    const std::optional<PathParts> folder = SplitAbsolute(profile);
+    if (folder && IsInside(candidate, *folder, true)) return true;
+  }
+  const std::optional<PathParts> windows = SplitAbsolute(g.WindowsDir);
+  return windows && IsInside(candidate, *windows, false);
+}
+
+}  // namespace
+
 bool IsProtectedFolder(const std::string& path) {
   const std::string trimmed = Trim(path);
   const std::optional<PathParts> asWritten = SplitAbsolute(GetLongPath(trimmed));
@@ -291,22 +337,7 @@ bool IsProtectedFolder(const std::string& path) {
   for (const std::string& part : lexical->parts) applied += (applied.empty() ? "" : "\\") + part;
   const std::optional<PathParts> resolved = SplitAbsolute(GetLongPath(applied));
   if (!resolved || resolved->parts.size() <= 1) return true;
-  for (const std::string* folder : {&GlobalVars.AppDataDir, &GlobalVars.ProgramFilesDir, &GlobalVars.CommonFilesDir,
-                                    &GlobalVars.WindowsDir, &GlobalVars.TempDir, &GlobalVars.SystemDir,
-                                    &GlobalVars.AllUsersDir, &GlobalVars.UserProfileDir,
-                                    &GlobalVars.ProgramFiles64Dir, &GlobalVars.CommonFiles64Dir}) {
-    const std::optional<PathParts> guarded = SplitAbsolute(*folder);
-    if (!guarded) continue;
-    for (const PathParts* candidate : {&*asWritten, &*resolved}) {
-      if (candidate->parts.size() > guarded->parts.size()) continue;
-      bool isParentOrSame = true;
-      for (size_t i = 0; i < candidate->parts.size() && isParentOrSame; ++i) {
-        isParentOrSame = SameText(candidate->parts[i], guarded->parts[i]);
-      }
-      if (isParentOrSame) return true;
-    }
-  }
-  return false;
+  return GuardedByGlobalVars(*asWritten) || GuardedByGlobalVars(*resolved);
 }
 
 bool DeletePath(const std::string& path, bool toRecycleBin) {

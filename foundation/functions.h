@@ -60,9 +60,11 @@ TDateTime FolderCreationTime(const std::string& folder);
 // Bytes of all files in the folder and its subfolders; 0 when it is missing.
 std::int64_t FolderSize(const std::string& folder);
 
-// A folder that must never be deleted: a drive root, a folder of GlobalVars or
-// any parent of one. A path that does not name its drive cannot be placed and
-// counts as protected too.
+// A folder that must never be deleted: a drive root, a folder of GlobalVars
+// (the system folders, every known folder, every profile) or any parent of
+// one, any folder directly inside a profile, anything inside the Windows
+// folder. A path that does not name its drive cannot be placed and counts as
+// protected too.
 bool IsProtectedFolder(const std::string& path);
 
 // Deletes a file or a folder with everything in it through the shell, without

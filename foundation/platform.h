@@ -118,6 +118,10 @@ class SystemInfo {
   virtual std::optional<std::string> SystemDirectory() = 0;
   virtual VersionInfo Version() = 0;
   virtual std::string ProgramPath() = 0;  // the running program's own file
+  // The path of every folder the shell knows by name (Desktop, Documents,
+  // Local AppData, Fonts, ...), the running user's and those of all users;
+  // folders without a path (Control Panel, libraries) are left out.
+  virtual std::vector<std::string> KnownFolders() = 0;
 };
 
 // Conversion between UTF-8 and the system's single-byte code page, for the

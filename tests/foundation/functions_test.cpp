@@ -442,8 +442,8 @@ TEST_F(FunctionsTest, DeletePath_DeletesOrdinaryItems) {
   EXPECT_TRUE(found::DeletePath("  C:\\Program Files\\Foo\\  ", false));
   EXPECT_FALSE(sandbox_.files.DirectoryExists("C:\\Program Files\\Foo"));
   EXPECT_TRUE(sandbox_.files.DirectoryExists("C:\\Program Files"));
-  EXPECT_TRUE(found::DeletePath("C:\\WINDOWS\\system32\\shell32.dll", false));
-  EXPECT_FALSE(sandbox_.files.FileExists("C:\\WINDOWS\\system32\\shell32.dll"));
+  EXPECT_TRUE(found::DeletePath("C:\\Apps\\res.dll", false));
+  EXPECT_FALSE(sandbox_.files.FileExists("C:\\Apps\\res.dll"));
 
   EXPECT_TRUE(found::DeletePath("C:\\Documents and Settings\\X\\Application Data\\Vendor", true));
   EXPECT_FALSE(sandbox_.files.DirectoryExists("C:\\Documents and Settings\\X\\Application Data\\Vendor"));

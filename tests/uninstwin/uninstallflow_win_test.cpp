@@ -376,6 +376,61 @@ TEST_F(UninstallWorkflow, ChangeRunsTheModifyCommandOrOffersAnotherProgram) {
   EXPECT_TRUE(reg.DeleteKey(uninst::EntryKeyPath(key)));
 }
 
+// A per-user program whose uninstaller sits directly in the user's local
+// application data: that folder comes out as its install folder. The program
+// goes; the folder, with everything of other programs in it, is neither
+// offered nor are the shortcuts into it cleaned.
+TEST_F(UninstallWorkflow, APerUserProgramInLocalAppDataLeavesThatFolderAlone) {
+  wchar_t localBuffer[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", localBuffer, MAX_PATH), 0u);
+  const std::string local = found::Narrow(localBuffer);
+  const std::string uninstaller = local + "\\cobalt-peruser-uninst.exe";
+  const std::string key = "CobaltTestPerUser";
+  const uninst::EntryKey entry(found::kHkeyCurrentUser, uninst::kUninstallKey, key);
+  const std::string otherProgram = local + "\\Cobalt Other\\other.exe";
+  const std::string otherLink = Desktop() + "Cobalt Other Local.lnk";
+  struct CleanUp {
+    std::vector<std::string> files;
+    uninst::EntryKey key;
+    ~CleanUp() {
+      for (const std::string& file : files) (void)found::CurrentPlatform().files->DeleteOneFile(file);
+      (void)found::CurrentPlatform().files->RemoveEmptyFolder(files.back().substr(0, files.back().rfind('\\')));
+      found::TRegistry reg;
+      reg.SetRootKey(key.root);
+      (void)reg.DeleteKey(key.Path());
+    }
+  } cleanUp{{uninstaller, otherLink, otherProgram}, entry};
+  ASSERT_TRUE(CopyFileW(found::Widen(TestFolder() + "installers\\cobalt_test_payload.exe").c_str(),
+                        found::Widen(uninstaller).c_str(), FALSE));
+  ASSERT_TRUE(found::ForceFolders(local + "\\Cobalt Other"));
+  ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(otherProgram, "MZ"));
+  ASSERT_TRUE(winetest::MakeShortcut(otherLink, otherProgram));
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(entry.root);
+    ASSERT_TRUE(reg.OpenKey(entry.Path(), true));
+    reg.WriteString("DisplayName", "Cobalt Per-User Test");
+    reg.WriteString("UninstallString", "\"" + uninstaller + "\" /uninstall " + key);
+  }
+  Relist();
+  Select(key);
+  const uninst::TResultData& listed = *main_.Programs().At(main_.SelectedRow());
+  ASSERT_EQ(listed.Root, found::kHkeyCurrentUser);
+  ASSERT_TRUE(found::SameText(listed.InstallFolder, local + "\\")) << listed.InstallFolder;
+
+  Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDOK)}, {"#32770", "", guidriver::Press(IDYES)}});
+  Remove();
+  EXPECT_FALSE(found::TRegistry().KeyExists(entry.Path())) << "the uninstaller ran";
+  EXPECT_EQ(PositionOf(key), -1);
+  EXPECT_TRUE(answers.Seen().empty()) << "no form and no question";
+  EXPECT_FALSE(answers.AllAnswered());
+  guidriver::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(cleanups_, 0) << "no shortcut cleanup for that folder";
+  EXPECT_TRUE(FolderExists(local));
+  EXPECT_TRUE(FileExists(otherProgram));
+  EXPECT_TRUE(FileExists(otherLink)) << "another program's shortcut into it";
+}
+
 TEST_F(UninstallWorkflow, ProtectedInstallFolderIsNeverOffered) {
   const std::string key = "CobaltTestProtectedFolder";
   {
