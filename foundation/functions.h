@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std
 // also cuts at "," (shell32.dll,-154); the uninstall manager does not.
 bool CommandLineTargetExists(const std::string& commandLine, Tool tool);
 
+// The program or file a command line starts with, found as
+// CommandLineTargetExists finds it: `path` is where it exists (with ".exe"
+// where that is what exists), `length` the characters of the trimmed command
+// line that name it, quotes included. nullopt when nothing is found.
+struct CommandTarget {
+  std::string path;
+  size_t length = 0;
+};
+std::optional<CommandTarget> FindCommandTarget(const std::string& commandLine, Tool tool);
+
+// How a command line of the uninstall manager is started: the program its
+// routines found, named as the program to start, and the command line it
+// receives, that program quoted ("C:\Program Files\App\uninst.exe /S" must
+// never start C:\Program.exe) with the rest as written. nullopt when no
+// program is found.
+struct StartCommand {
+  std::string program;
+  std::string commandLine;
+};
+std::optional<StartCommand> CommandToStart(const std::string& commandLine);
+
 // Creates a folder and every missing folder above it; true when it exists
 // afterwards.
 bool ForceFolders(const std::string& path);
@@ -71,8 +93,9 @@ bool IsProtectedFolder(const std::string& path);
 // questions; refuses a protected folder. True when the shell reports success.
 bool DeletePath(const std::string& path, bool toRecycleBin);
 
-// Runs the command line and waits for it and the processes it starts; its
-// exit code, or -1 when it cannot be started.
+// Starts the command line as CommandToStart says and waits for it and the
+// processes it starts; its exit code, or -1 when no program is found or it
+// cannot be started.
 int RunAndWait(const std::string& commandLine, int showCommand);
 
 // Index of the path's icon in the system image list; -1 when the shell cannot tell.

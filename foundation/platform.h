@@ -169,12 +169,18 @@ class Shell {
   virtual std::shared_ptr<void> PrepareThread() { return nullptr; }
 };
 
+struct RunRequest {
+  std::string program;      // the file to start, never searched for
+  std::string commandLine;  // what it receives, its own name first
+  int showCommand = 1;
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Starts the command line and waits until it and every process it started
+  // Starts the program and waits until it and every process it started
   // have ended. nullopt when it cannot be started, else its exit code.
-  virtual std::optional<std::uint32_t> RunAndWait(const std::string& commandLine, int showCommand) = 0;
+  virtual std::optional<std::uint32_t> RunAndWait(const RunRequest& request) = 0;
 };
 
 // Messages for the user that the core must show (the modal message box).

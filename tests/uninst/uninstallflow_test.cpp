@@ -83,6 +83,10 @@ class UninstallFlow : public uninsttest::UninstFixture {
   void SetUp() override {
     UninstFixture::SetUp();
     MakeFolder("C:\\Program Files\\Other");
+    // The programs the commands name; a command is run only when its
+    // program is found.
+    MakeFile("C:\\Program Files\\Foo\\uninst.exe");
+    MakeFile("C:\\WINDOWS\\system32\\msiexec.exe");
   }
 
   // The entry "Foo" at position 1 (after "Aaa") with its key.
@@ -161,9 +165,10 @@ TEST(MsiRemoveCommand, RewritesOnlyAWindowsInstallerInstallCommand) {
 TEST_F(UninstallFlow, WindowsInstallerCommandOfModeTwoIsRewrittenAfterConfirmation) {
   const std::string msi = "MsiExec.exe /I{C0DE}";
   AddFoo(msi, 2, "");
-  OnRun("MSIexec.exe /x{C0DE} /qb", [this] { DeleteKey("Foo"); });
+  const std::string started = "\"C:\\WINDOWS\\system32\\MSIexec.exe\" /x{C0DE} /qb";
+  OnRun(started, [this] { DeleteKey("Foo"); });
   uninst::UninstallEntry(list_, 1, host_);
-  EXPECT_EQ(Runs(), std::vector<std::string>{"MSIexec.exe /x{C0DE} /qb"});
+  EXPECT_EQ(Runs(), std::vector<std::string>{started});
   EXPECT_EQ(host_.calls, (std::vector<std::string>{
                              "confirm:Are you sure you want to remove Foo Program from your computer?", "pause:1000",
                              "drop:1"}));
@@ -182,9 +187,10 @@ TEST_F(UninstallFlow, CancellingTheWindowsInstallerConfirmationRunsNothing) {
 
 TEST_F(UninstallFlow, WindowsInstallerCommandOfModeOneRunsAsStoredWithoutQuestion) {
   AddFoo("MsiExec.exe /I{C0DE}", 1, "");
-  OnRun("MsiExec.exe /I{C0DE}", [this] { DeleteKey("Foo"); });
+  const std::string started = "\"C:\\WINDOWS\\system32\\MsiExec.exe\" /I{C0DE}";
+  OnRun(started, [this] { DeleteKey("Foo"); });
   uninst::UninstallEntry(list_, 1, host_);
-  EXPECT_EQ(Runs(), std::vector<std::string>{"MsiExec.exe /I{C0DE}"});
+  EXPECT_EQ(Runs(), std::vector<std::string>{started});
   EXPECT_FALSE(host_.Called("confirm"));
   EXPECT_TRUE(host_.Called("drop:1"));
 }
@@ -538,9 +544,13 @@ TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
     std::vector<std::string> calls;
     size_t runs;
   };
+  MakeFile("C:\\Program Files\\Foo\\foo.exe");
+  MakeFile("C:\\Program Files\\Foo\\broken.exe");
   const Case cases[] = {
       {"runs", "\"C:\\Program Files\\Foo\\foo.exe\" /modify", true, {}, 1},
-      {"cannot start", "\"C:\\Program Files\\Foo\\missing.exe\" /modify", false, {"find program:Foo Program"}, 1},
+      {"cannot start", "\"C:\\Program Files\\Foo\\broken.exe\" /modify", false, {"find program:Foo Program"}, 1},
+      {"no such program: nothing is started", "\"C:\\Program Files\\Foo\\missing.exe\" /modify", false,
+       {"find program:Foo Program"}, 0},
       {"no modify command", "", false, {}, 0},
   };
   for (const Case& c : cases) {
@@ -561,6 +571,49 @@ TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
       EXPECT_EQ(host_.findProgramCommand, c.modifyCommand);
     }
     EXPECT_TRUE(KeyExists("Foo")) << "nothing changes in the registry";
+    found::CurrentPlatform().processes = &sandbox_.processes;
+  }
+}
+
+// The program the command-line routines found is started, named as the
+// program (C:\Program.exe lies in the way of the unquoted command).
+TEST_F(UninstallFlow, CommandsRunAsJudged) {
+  MakeFile("C:\\Program.exe");
+  MakeFile("C:\\Program Files\\Foo\\foo.exe");
+  const std::string uninstall = "C:\\Program Files\\Foo\\uninst.exe /S";
+  const std::string modify = "C:\\Program Files\\Foo\\foo.exe /modify";
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string program;
+    std::string commandLine;
+  };
+  const Case cases[] = {
+      {"uninstall", [&] { uninst::UninstallEntry(list_, 1, host_); }, "C:\\Program Files\\Foo\\uninst.exe",
+       "\"C:\\Program Files\\Foo\\uninst.exe\" /S"},
+      {"Windows Installer", [&] {
+         list_.At(1)->UninstallCommand = "MsiExec.exe /I{C0DE}";
+         list_.At(1)->ModifyMode = 2;
+         uninst::UninstallEntry(list_, 1, host_);
+       },
+       "C:\\WINDOWS\\system32\\MSIexec.exe", "\"C:\\WINDOWS\\system32\\MSIexec.exe\" /x{C0DE} /qb"},
+      {"change", [&] { uninst::ChangeEntry(list_, 1, host_); }, "C:\\Program Files\\Foo\\foo.exe",
+       "\"C:\\Program Files\\Foo\\foo.exe\" /modify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    host_ = FakeHost();
+    found::SandboxProcesses processes;
+    found::CurrentPlatform().processes = &processes;
+    AddFoo(uninstall, 2, "");
+    list_.At(1)->ModifyCommand = modify;
+    processes.Register(c.commandLine, []() -> std::optional<std::uint32_t> { return 0; });
+    c.act();
+    const auto runs = processes.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, c.program);
+    EXPECT_EQ(runs[0].commandLine, c.commandLine);
     found::CurrentPlatform().processes = &sandbox_.processes;
   }
 }

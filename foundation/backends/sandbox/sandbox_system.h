@@ -126,13 +126,15 @@ class SandboxProcesses : public Processes {
   // nullopt from a handler means the program cannot be started.
   using Handler = std::function<std::optional<std::uint32_t>()>;
 
-  std::optional<std::uint32_t> RunAndWait(const std::string& commandLine, int showCommand) override;
+  std::optional<std::uint32_t> RunAndWait(const RunRequest& request) override;
 
-  // Command lines match case-insensitively; an unregistered one cannot start.
+  // Command lines (as started) match case-insensitively; an unregistered one
+  // cannot start.
   void Register(const std::string& commandLine, Handler handler);
   struct Run {
     std::string commandLine;
     int showCommand = 0;
+    std::string program;
   };
   std::vector<Run> runs() const;
 

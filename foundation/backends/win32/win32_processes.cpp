@@ -48,36 +48,39 @@ bool WaitUntilJobEmpty(const WaitJob& w) {
   }
 }
 
-// Creates the process suspended; CreateProcessW may write into the command
-// line, so it gets its own copy.
-bool StartSuspended(const std::wstring& commandLine, int showCommand, PROCESS_INFORMATION& info) {
+// Creates the process suspended, named as the program to start so the
+// system does not parse a program name out of the command line. CreateProcessW
+// may write into the command line, so it gets its own copy.
+bool StartSuspended(const RunRequest& request, PROCESS_INFORMATION& info) {
+  const std::wstring program = Widen(request.program);
+  const std::wstring commandLine = Widen(request.commandLine);
   std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back(L'\0');
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(showCommand);
-  return ::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE,
+  startup.wShowWindow = static_cast<WORD>(request.showCommand);
+  return ::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE,
                           CREATE_NEW_CONSOLE | CREATE_SUSPENDED | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
                           &info) != 0;
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> Win32Processes::RunAndWait(const std::string& commandLine, int showCommand) {
+std::optional<std::uint32_t> Win32Processes::RunAndWait(const RunRequest& request) {
+  if (request.program.empty()) return std::nullopt;
   // The first window a fresh Wine session makes starts its desktop process;
   // started from inside the job it would join it and keep it alive.
   ::GetDesktopWindow();
 
-  const std::wstring wide = Widen(commandLine);
   PROCESS_INFORMATION info{};
-  bool started = StartSuspended(wide, showCommand, info);
+  bool started = StartSuspended(request, info);
   const DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
   // Under WOW64 a program that only the 64-bit System32 holds is not found
   // through redirection; with redirection off (for this call only) it starts.
   if (!started && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && RunningUnderWow64()) {
     FileRedirectionOff native;
-    started = native.Active() && StartSuspended(wide, showCommand, info);
+    started = native.Active() && StartSuspended(request, info);
   }
   if (!started) return std::nullopt;
   UniqueHandle process(info.hProcess);
