@@ -379,11 +379,17 @@ bool DeletePath(const std::string& path, bool toRecycleBin) {
   return CurrentPlatform().shell->DeleteItem(p, toRecycleBin);
 }
 
-int RunAndWait(const std::string& commandLine, int showCommand) {
+int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope, const std::function<void()>& pump) {
   const std::optional<StartCommand> start = CommandToStart(commandLine);
   if (!start) return -1;
-  const std::optional<std::uint32_t> exitCode =
-      CurrentPlatform().processes->RunAndWait(RunRequest{start->program, start->commandLine, showCommand});
+  RunRequest request;
+  request.program = start->program;
+  request.commandLine = start->commandLine;
+  request.showCommand = showCommand;
+  request.scope = scope;
+  request.othersMilliseconds = scope == WaitScope::ProgramAndItsCopies ? kOtherProcessesWaitMs : 0;
+  request.pumpMessages = pump;
+  const std::optional<std::uint32_t> exitCode = CurrentPlatform().processes->RunAndWait(request);
   return exitCode ? static_cast<int>(*exitCode) : -1;
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/platform.h"
 
 namespace found {
 
@@ -93,10 +95,16 @@ bool IsProtectedFolder(const std::string& path);
 // questions; refuses a protected folder. True when the shell reports success.
 bool DeletePath(const std::string& path, bool toRecycleBin);
 
-// Starts the command line as CommandToStart says and waits for it and the
-// processes it starts; its exit code, or -1 when no program is found or it
-// cannot be started.
-int RunAndWait(const std::string& commandLine, int showCommand);
+// How long an uninstaller's processes other than itself and its copies are
+// waited for: a farewell page it opens in the browser must not hold us.
+inline constexpr std::uint32_t kOtherProcessesWaitMs = 5000;
+
+// Starts the command line as CommandToStart says and waits as `scope` says
+// (ProgramAndItsCopies gives the rest kOtherProcessesWaitMs); `pump` handles
+// the calling thread's messages while it waits. The program's exit code, or
+// -1 when no program is found or it cannot be started.
+int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope = WaitScope::Program,
+               const std::function<void()>& pump = {});
 
 // Index of the path's icon in the system image list; -1 when the shell cannot tell.
 int SystemIconIndex(const std::string& path);

@@ -169,17 +169,32 @@ class Shell {
   virtual std::shared_ptr<void> PrepareThread() { return nullptr; }
 };
 
+// What a wait for a started program covers.
+enum class WaitScope {
+  Program,  // the started program only
+  // Also every copy of itself it starts (an uninstaller that copies itself to
+  // TEMP and relaunches from there), then the rest of the processes it left,
+  // for a bounded time.
+  ProgramAndItsCopies,
+};
+
 struct RunRequest {
   std::string program;      // the file to start, never searched for
   std::string commandLine;  // what it receives, its own name first
   int showCommand = 1;
+  WaitScope scope = WaitScope::Program;
+  // ProgramAndItsCopies: how long the rest is waited for.
+  std::uint32_t othersMilliseconds = 0;
+  // Handles the waiting thread's messages as they arrive, so its windows
+  // keep painting; empty: a plain wait.
+  std::function<void()> pumpMessages;
 };
 
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Starts the program and waits until it and every process it started
-  // have ended. nullopt when it cannot be started, else its exit code.
+  // Starts the program and waits as the request says. nullopt when it cannot
+  // be started, else the exit code of the program started.
   virtual std::optional<std::uint32_t> RunAndWait(const RunRequest& request) = 0;
 };
 

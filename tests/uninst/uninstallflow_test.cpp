@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/functions.h"
 #include "foundation/registry.h"
 #include "uninst/uninst_fixture.h"
 #include "uninstaller/core/uninstallflow.h"
@@ -65,7 +66,14 @@ class FakeHost : public uninst::UninstallHost {
   void DropEntry(int position) override { calls.push_back("drop:" + std::to_string(position)); }
   void Refresh() override { calls.push_back("refresh"); }
   void Pause(int milliseconds) override { calls.push_back("pause:" + std::to_string(milliseconds)); }
-  void ProcessMessages() override {}
+  // Whether the windows are held from input now, and the messages handled
+  // while they were.
+  bool holding = false;
+  int pumpedWhileHolding = 0;
+  void ProcessMessages() override {
+    if (holding) ++pumpedWhileHolding;
+  }
+  void HoldInput(bool hold) override { holding = hold; }
   void StartShortcutCleanup(const std::string& folder) override {
     calls.push_back("shortcuts");
     shortcutFolder = folder;
@@ -576,8 +584,10 @@ TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
 }
 
 // The program the command-line routines found is started, named as the
-// program (C:\Program.exe lies in the way of the unquoted command).
-TEST_F(UninstallFlow, CommandsRunAsJudged) {
+// program (C:\Program.exe lies in the way of the unquoted command). While it
+// runs the windows take no input and their messages are handled; an
+// uninstall waits for the uninstaller's copies of itself, a change does not.
+TEST_F(UninstallFlow, CommandsRunAsJudgedWhileTheWindowsHoldInput) {
   MakeFile("C:\\Program.exe");
   MakeFile("C:\\Program Files\\Foo\\foo.exe");
   const std::string uninstall = "C:\\Program Files\\Foo\\uninst.exe /S";
@@ -587,18 +597,21 @@ TEST_F(UninstallFlow, CommandsRunAsJudged) {
     std::function<void()> act;
     std::string program;
     std::string commandLine;
+    found::WaitScope scope;
+    std::uint32_t othersMilliseconds;
   };
   const Case cases[] = {
       {"uninstall", [&] { uninst::UninstallEntry(list_, 1, host_); }, "C:\\Program Files\\Foo\\uninst.exe",
-       "\"C:\\Program Files\\Foo\\uninst.exe\" /S"},
+       "\"C:\\Program Files\\Foo\\uninst.exe\" /S", found::WaitScope::ProgramAndItsCopies, found::kOtherProcessesWaitMs},
       {"Windows Installer", [&] {
          list_.At(1)->UninstallCommand = "MsiExec.exe /I{C0DE}";
          list_.At(1)->ModifyMode = 2;
          uninst::UninstallEntry(list_, 1, host_);
        },
-       "C:\\WINDOWS\\system32\\MSIexec.exe", "\"C:\\WINDOWS\\system32\\MSIexec.exe\" /x{C0DE} /qb"},
+       "C:\\WINDOWS\\system32\\MSIexec.exe", "\"C:\\WINDOWS\\system32\\MSIexec.exe\" /x{C0DE} /qb",
+       found::WaitScope::ProgramAndItsCopies, found::kOtherProcessesWaitMs},
       {"change", [&] { uninst::ChangeEntry(list_, 1, host_); }, "C:\\Program Files\\Foo\\foo.exe",
-       "\"C:\\Program Files\\Foo\\foo.exe\" /modify"},
+       "\"C:\\Program Files\\Foo\\foo.exe\" /modify", found::WaitScope::Program, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -608,12 +621,21 @@ TEST_F(UninstallFlow, CommandsRunAsJudged) {
     found::CurrentPlatform().processes = &processes;
     AddFoo(uninstall, 2, "");
     list_.At(1)->ModifyCommand = modify;
-    processes.Register(c.commandLine, []() -> std::optional<std::uint32_t> { return 0; });
+    bool heldWhileRunning = false;
+    processes.Register(c.commandLine, [&]() -> std::optional<std::uint32_t> {
+      heldWhileRunning = host_.holding;
+      return 0;
+    });
     c.act();
     const auto runs = processes.runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].program, c.program);
     EXPECT_EQ(runs[0].commandLine, c.commandLine);
+    EXPECT_EQ(runs[0].scope, c.scope);
+    EXPECT_EQ(runs[0].othersMilliseconds, c.othersMilliseconds);
+    EXPECT_TRUE(heldWhileRunning);
+    EXPECT_GE(host_.pumpedWhileHolding, 1);
+    EXPECT_FALSE(host_.holding) << "input is given back";
     found::CurrentPlatform().processes = &sandbox_.processes;
   }
 }

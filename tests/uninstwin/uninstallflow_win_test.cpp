@@ -2,7 +2,8 @@
 // entries of the test session: the programs' own uninstallers run (and
 // relaunch themselves from TEMP), the entry leaves the list, a leftover
 // folder is offered and deleted with the shortcuts into it, a missing
-// uninstaller leads to the error form, a protected folder is never offered.
+// uninstaller leads to the error form, a protected folder is never offered,
+// and a program an uninstaller leaves running holds the window only a while.
 // Every test puts back what it removed.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 #include "cleanerwin/gui_driver.h"
 #include "uninstwin/program_rows.h"
+#include "foundation/backends/win32/unique_handle.h"
+#include "foundation/backends/win32/win32_files.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/functions.h"
@@ -374,6 +377,88 @@ TEST_F(UninstallWorkflow, ChangeRunsTheModifyCommandOrOffersAnotherProgram) {
   found::TRegistry reg;
   reg.SetRootKey(found::kHkeyLocalMachine);
   EXPECT_TRUE(reg.DeleteKey(uninst::EntryKeyPath(key)));
+}
+
+// The uninstaller removes its entry, starts a program that stays (a browser
+// on a farewell page; here this test program sleeping) and ends. The wait
+// gives that program its time, not more; meanwhile the window takes no
+// input and keeps painting.
+TEST_F(UninstallWorkflow, AProgramTheUninstallerLeavesRunningHoldsTheWindowOnlyAWhile) {
+  const std::string key = "CobaltTestSlowTree";
+  const std::string flag = found::GlobalVars.TempDir + "cobalt-sleeper-" + std::to_string(GetCurrentProcessId());
+  struct CleanUp {
+    std::string flag, key;
+    ~CleanUp() {
+      SetEnvironmentVariableW(L"COBALT_TEST_FLAG_FILE", nullptr);
+      (void)found::CurrentPlatform().files->DeleteOneFile(flag);
+      found::TRegistry reg;
+      reg.SetRootKey(found::kHkeyLocalMachine);
+      (void)reg.DeleteKey(uninst::EntryKeyPath(key));
+    }
+  } cleanUp{flag, key};
+  (void)found::CurrentPlatform().files->DeleteOneFile(flag);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"COBALT_TEST_FLAG_FILE", found::Widen(flag).c_str()));
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string command = found::GlobalVars.SystemDir + "cmd.exe /c reg delete \"HKLM" + uninst::EntryKeyPath(key) +
+                              "\" /f & start \"\" /b \"" + found::Narrow(self) +
+                              "\" --gtest_also_run_disabled_tests "
+                              "--gtest_filter=UninstallWorkflowHelper.DISABLED_WritesItsIdThenSleeps";
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(key), true));
+    reg.WriteString("DisplayName", "Cobalt Slow Tree Test");
+    reg.WriteString("UninstallString", command);
+  }
+  Relist();
+  Select(key);
+
+  // Once the sleeper runs, the uninstaller has ended and the wait goes on.
+  std::atomic<bool> sleeperSeen{false}, enabledMeanwhile{true}, painted{false};
+  std::string sleeperId;
+  const HWND window = main_.Handle();
+  std::thread watcher([&] {
+    for (int i = 0; i < 200 && sleeperId.empty(); ++i) {
+      std::string text;
+      if (found::CurrentPlatform().files->ReadWholeFile(flag, text) && !text.empty()) sleeperId = text;
+      Sleep(50);
+    }
+    if (sleeperId.empty()) return;
+    sleeperSeen = true;
+    enabledMeanwhile = IsWindowEnabled(window) != FALSE;
+    InvalidateRect(window, nullptr, FALSE);
+    for (int i = 0; i < 40 && !painted; ++i) {
+      Sleep(50);
+      painted = GetUpdateRect(window, nullptr, FALSE) == FALSE;
+    }
+  });
+  const ULONGLONG before = GetTickCount64();
+  Remove();
+  const ULONGLONG waited = GetTickCount64() - before;
+  watcher.join();
+
+  ASSERT_TRUE(sleeperSeen) << "the uninstaller left its program running";
+  found::UniqueHandle sleeper(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::stoul(sleeperId)));
+  ASSERT_TRUE(sleeper);
+  EXPECT_EQ(WaitForSingleObject(sleeper.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it still runs";
+  TerminateProcess(sleeper.get(), 1);
+  WaitForSingleObject(sleeper.get(), 5000);
+  EXPECT_GE(waited, found::kOtherProcessesWaitMs - 1000) << "it had its time";
+  EXPECT_LT(waited, found::kOtherProcessesWaitMs + 20000) << "and no more";
+  EXPECT_FALSE(enabledMeanwhile) << "no input while the uninstaller ran";
+  EXPECT_TRUE(painted) << "the window painted while it waited";
+  EXPECT_TRUE(IsWindowEnabled(window)) << "input is back";
+  EXPECT_EQ(PositionOf(key), -1) << "the program is gone";
+}
+
+// Runs only when started by the test above, as the program an uninstaller
+// leaves running.
+TEST(UninstallWorkflowHelper, DISABLED_WritesItsIdThenSleeps) {
+  wchar_t flag[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableW(L"COBALT_TEST_FLAG_FILE", flag, MAX_PATH), 0u);
+  ASSERT_TRUE(found::Win32FileSystem().WriteFileReplace(found::Narrow(flag), std::to_string(GetCurrentProcessId())));
+  Sleep(120000);
 }
 
 // A per-user program whose uninstaller sits directly in the user's local

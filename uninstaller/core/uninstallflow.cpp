@@ -36,6 +36,14 @@ void DropWhereItIsNow(const ProgramList& programs, std::uint64_t entryId, Uninst
   if (position >= 0) host.DropEntry(position);
 }
 
+// Runs an external program's command line as its routines judged it.
+int RunExternal(UninstallHost& host, const std::string& commandLine, found::WaitScope scope) {
+  host.HoldInput(true);
+  const int result = found::RunAndWait(commandLine, kShowNormal, scope, [&host] { host.ProcessMessages(); });
+  host.HoldInput(false);
+  return result;
+}
+
 }  // namespace
 
 std::string MsiConfirmText(const std::string& programName) {
@@ -95,11 +103,13 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
   int r = -1;
   if (e.ModifyMode == 2) {
     if (const std::optional<std::string> msi = MsiRemoveCommand(e.UninstallCommand)) {
-      r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName)) ? found::RunAndWait(*msi, kShowNormal) : 1;
+      r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName))
+              ? RunExternal(host, *msi, found::WaitScope::ProgramAndItsCopies)
+              : 1;
     }
   }
   // The program's own uninstaller asks its own questions.
-  if (r == -1) r = found::RunAndWait(e.UninstallCommand, kShowNormal);
+  if (r == -1) r = RunExternal(host, e.UninstallCommand, found::WaitScope::ProgramAndItsCopies);
 
   if (r == -1) {
     bool backup = true;
@@ -148,7 +158,9 @@ void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host)
     return;
   }
   if (e.ModifyCommand.empty()) return;
-  if (found::RunAndWait(e.ModifyCommand, kShowNormal) == -1) host.ShowFindProgram(e.ProgramName, e.ModifyCommand);
+  if (RunExternal(host, e.ModifyCommand, found::WaitScope::Program) == -1) {
+    host.ShowFindProgram(e.ProgramName, e.ModifyCommand);
+  }
 }
 
 std::string PendingFolder() {

@@ -59,14 +59,20 @@ class UninstallHost {
   virtual void Refresh() = 0;
   virtual void Pause(int milliseconds) = 0;
   virtual void ProcessMessages() = 0;
+  // While an uninstaller or modify program runs the windows take no input
+  // (true before it starts, false once the wait is over); the messages that
+  // arrive meanwhile go to ProcessMessages, so they keep painting.
+  virtual void HoldInput(bool hold) = 0;
   // Starts the shortcut cleanup worker for the folder.
   virtual void StartShortcutCleanup(const std::string& folder) = 0;
 };
 
 // "Remove" on the entry at `position` (-1: no row selected, nothing happens).
+// The uninstaller is waited for with the copies of itself it starts; the
+// rest of what it started gets found::kOtherProcessesWaitMs.
 void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host);
 
-// "Change" on the entry at `position`.
+// "Change" on the entry at `position`; waits for the modify program only.
 void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host);
 
 // Deletes a leftover folder for good; an empty folder retries the one left

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "uninstaller/core/cleanshortcuts.h"
 #include "uninstaller/core/uninstallflow.h"
 #include "uninstaller/win32/findprogram.h"
@@ -65,6 +67,13 @@ class WindowHost : public UninstallHost {
   }
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
   void ProcessMessages() override { widgets::ProcessMessages(); }
+  void HoldInput(bool hold) override {
+    if (hold) {
+      hold_.emplace();
+    } else {
+      hold_.reset();
+    }
+  }
   void StartShortcutCleanup(const std::string& folder) override {
     if (!window_.gui) return;
     auto* worker = new TCleanShortcuts(*window_.gui, folder);
@@ -77,6 +86,7 @@ class WindowHost : public UninstallHost {
 
  private:
   const UninstallWindow& window_;
+  std::optional<widgets::InputHold> hold_;
 };
 
 }  // namespace

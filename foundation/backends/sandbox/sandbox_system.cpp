@@ -175,11 +175,13 @@ std::optional<std::uint32_t> SandboxProcesses::RunAndWait(const RunRequest& requ
   Handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    runs_.push_back({request.commandLine, request.showCommand, request.program});
+    runs_.push_back({request.commandLine, request.showCommand, request.program, request.scope,
+                     request.othersMilliseconds});
     const auto it = handlers_.find(request.commandLine);
     if (it == handlers_.end()) return std::nullopt;
     handler = it->second;
   }
+  if (request.pumpMessages) request.pumpMessages();
   return handler();
 }
 

@@ -126,6 +126,8 @@ class SandboxProcesses : public Processes {
   // nullopt from a handler means the program cannot be started.
   using Handler = std::function<std::optional<std::uint32_t>()>;
 
+  // Calls the request's message pump once, as messages arriving during the
+  // wait would, then the handler.
   std::optional<std::uint32_t> RunAndWait(const RunRequest& request) override;
 
   // Command lines (as started) match case-insensitively; an unregistered one
@@ -135,6 +137,8 @@ class SandboxProcesses : public Processes {
     std::string commandLine;
     int showCommand = 0;
     std::string program;
+    WaitScope scope = WaitScope::Program;
+    std::uint32_t othersMilliseconds = 0;
   };
   std::vector<Run> runs() const;
 

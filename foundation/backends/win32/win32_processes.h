@@ -1,5 +1,6 @@
 // The product's process start: CreateProcessW with the program named, and a
-// job object, so the wait covers every process the started one leaves behind.
+// job object, in which the copies of itself an uninstaller relaunches and the
+// rest of what it started are found.
 #pragma once
 
 #include "foundation/platform.h"
