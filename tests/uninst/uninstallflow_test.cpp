@@ -151,6 +151,50 @@ class UninstallFlow : public uninsttest::UninstFixture {
   FakeHost host_;
 };
 
+// A machine of its own for the pending-folder cases: a lock cannot be undone.
+// C:\Program Files\Foo holds a file; the pending folder's keys are read and
+// written, and can refuse writing, as a standard user meets them.
+struct FolderMachine {
+  FolderMachine() {
+    ready = sandbox.files.AddDrive('c');
+    sandbox.Install();
+    found::CurrentPlatform().registry = &registry;
+    sandbox.system.SetEnvironment("ProgramFiles", "C:\\Program Files");
+    sandbox.system.SetEnvironment("windir", "C:\\WINDOWS");
+    found::InitGlobalVars();
+    ready = ready && sandbox.files.CreateFolder("C:\\Program Files") &&
+            sandbox.files.CreateFolder("C:\\Program Files\\Foo") &&
+            sandbox.files.WriteFileReplace("C:\\Program Files\\Foo\\a.dat", "x");
+  }
+  ~FolderMachine() { found::CurrentPlatform().registry = previousRegistry; }
+  bool Ready() const { return ready; }
+
+  void SetPending(found::RootHandle root, const std::string& folder) {
+    found::TRegistry reg(registry);
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+    reg.WriteString(uninst::kPendingValue, folder);
+  }
+  void Refuse(found::RootHandle root) {
+    found::TRegistry reg(registry);
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+    registry.DenyFullAccess(root, std::string(uninst::kPendingKey).substr(1));
+  }
+  // The stored "RemoveDir"; nullopt when the value is missing.
+  std::optional<std::string> Pending(found::RootHandle root) {
+    found::TRegistry reg(registry);
+    reg.SetRootKey(root);
+    if (!reg.OpenKeyReadOnly(uninst::kPendingKey) || !reg.ValueExists(uninst::kPendingValue)) return std::nullopt;
+    return reg.ReadString(uninst::kPendingValue);
+  }
+
+  found::RegistryStore* previousRegistry = found::CurrentPlatform().registry;
+  found::SandboxPlatform sandbox;
+  found::SandboxRegistry registry;
+  bool ready = false;
+};
+
 TEST(MsiRemoveCommand, RewritesOnlyAWindowsInstallerInstallCommand) {
   struct Case {
     const char* name;
@@ -446,47 +490,83 @@ TEST_F(UninstallFlow, RemoveFolderStates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A fresh folder for each case: a lock cannot be undone.
-    found::SandboxPlatform sandbox;
-    ASSERT_TRUE(sandbox.files.AddDrive('c'));
-    found::SandboxRegistry registry;
-    sandbox.Install();
-    found::CurrentPlatform().registry = &registry;
-    sandbox.system.SetEnvironment("ProgramFiles", "C:\\Program Files");
-    sandbox.system.SetEnvironment("windir", "C:\\WINDOWS");
-    found::InitGlobalVars();
-    ASSERT_TRUE(sandbox.files.CreateFolder("C:\\Program Files"));
-    ASSERT_TRUE(sandbox.files.CreateFolder("C:\\Program Files\\Foo"));
-    ASSERT_TRUE(sandbox.files.WriteFileReplace("C:\\Program Files\\Foo\\a.dat", "x"));
+    FolderMachine m;
+    ASSERT_TRUE(m.Ready());
     if (c.inUse) {
-      ASSERT_TRUE(sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
+      ASSERT_TRUE(m.sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
     }
-    found::TRegistry reg(registry);
-    reg.SetRootKey(found::kHkeyLocalMachine);
-    if (c.pendingBefore) {
-      ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
-      reg.WriteString(uninst::kPendingValue, *c.pendingBefore);
-      reg.CloseKey();
-    }
-    std::vector<std::string> asked;
-    uninst::RemoveFolder(c.folder, [&](const std::string& text) {
-      asked.push_back(text);
-      return c.answerYes;
-    });
+    if (c.pendingBefore) m.SetPending(found::kHkeyLocalMachine, *c.pendingBefore);
+    std::vector<std::string> asked, told;
+    uninst::RemoveFolder(
+        c.folder,
+        [&](const std::string& text) {
+          asked.push_back(text);
+          return c.answerYes;
+        },
+        [&](const std::string& text) { told.push_back(text); });
     EXPECT_EQ(!asked.empty(), c.asked);
     if (!asked.empty()) {
       EXPECT_EQ(asked[0], "Cannot remove folder " + foo +
                               " ,It is being used by another person or program.Would you like to remove it at next start?");
     }
-    EXPECT_EQ(sandbox.files.DirectoryExists("C:\\Program Files\\Foo"), c.folderStays);
-    EXPECT_TRUE(sandbox.files.DirectoryExists("C:\\Program Files"));
-    std::optional<std::string> pending;
-    if (reg.OpenKey(uninst::kPendingKey, false) && reg.ValueExists(uninst::kPendingValue)) {
-      pending = reg.ReadString(uninst::kPendingValue);
-    }
-    EXPECT_EQ(pending, c.pendingAfter);
-    found::CurrentPlatform().registry = &registry_;
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(m.sandbox.files.DirectoryExists("C:\\Program Files\\Foo"), c.folderStays);
+    EXPECT_TRUE(m.sandbox.files.DirectoryExists("C:\\Program Files"));
+    EXPECT_EQ(m.Pending(found::kHkeyLocalMachine), c.pendingAfter);
+    EXPECT_EQ(m.Pending(found::kHkeyCurrentUser), std::nullopt);
   }
+}
+
+// A standard user may not write below HKEY_LOCAL_MACHINE: the folder is kept
+// for the next start in the user's key, both keys are retried at start, and
+// when neither takes it the user is told.
+TEST_F(UninstallFlow, APendingFolderGoesWhereItCanBeKept) {
+  const std::string foo = "C:\\Program Files\\Foo\\";
+  const std::string bar = "C:\\Program Files\\Bar\\";
+  struct Case {
+    const char* name;
+    std::string folder;  // given to RemoveFolder
+    bool fooInUse;
+    bool machineRefuses, userRefuses;
+    std::optional<std::string> machineBefore, userBefore;
+    std::optional<std::string> machineAfter, userAfter;
+    bool told;
+    bool fooStays, barStays;
+  };
+  const Case cases[] = {
+      {"the machine's key is refused: the user's keeps it", foo, true, true, false, std::nullopt, std::nullopt,
+       std::nullopt, foo, false, true, true},
+      {"both refused: the user is told", foo, true, true, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       true, true, true},
+      {"start-up retries both keys", "", false, false, false, bar, foo, std::nullopt, std::nullopt, false, false, false},
+      {"start-up, in use again: kept where it was", "", true, false, false, std::nullopt, foo, std::nullopt, foo, false,
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderMachine m;
+    ASSERT_TRUE(m.Ready());
+    ASSERT_TRUE(m.sandbox.files.CreateFolder("C:\\Program Files\\Bar"));
+    if (c.fooInUse) {
+      ASSERT_TRUE(m.sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
+    }
+    if (c.machineBefore) m.SetPending(found::kHkeyLocalMachine, *c.machineBefore);
+    if (c.userBefore) m.SetPending(found::kHkeyCurrentUser, *c.userBefore);
+    if (c.machineRefuses) m.Refuse(found::kHkeyLocalMachine);
+    if (c.userRefuses) m.Refuse(found::kHkeyCurrentUser);
+    std::vector<std::string> told;
+    uninst::RemoveFolder(c.folder, [](const std::string&) { return true; },
+                         [&](const std::string& text) { told.push_back(text); });
+    EXPECT_EQ(m.Pending(found::kHkeyLocalMachine), c.machineAfter);
+    EXPECT_EQ(m.Pending(found::kHkeyCurrentUser), c.userAfter);
+    EXPECT_EQ(told, c.told ? std::vector<std::string>{uninst::PendingNotStoredText(foo)} : std::vector<std::string>{});
+    EXPECT_EQ(m.sandbox.files.DirectoryExists(foo), c.fooStays);
+    EXPECT_EQ(m.sandbox.files.DirectoryExists(bar), c.barStays);
+    EXPECT_EQ(uninst::PendingFolder(), c.machineAfter ? *c.machineAfter : c.userAfter.value_or(""));
+  }
+  EXPECT_EQ(uninst::PendingNotStoredText("C:\\A\\"),
+            "The folder C:\\A\\ could not be noted for removal at next start. Please delete it yourself when it is no "
+            "longer in use.");
 }
 
 TEST_F(UninstallFlow, EveryStepWorksOnTheEntrysOwnKey) {

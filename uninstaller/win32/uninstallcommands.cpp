@@ -20,6 +20,10 @@ bool AskYes(const std::string& text) {
          widgets::ModalResult::Yes;
 }
 
+void Warn(const std::string& text) {
+  widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+}
+
 class WindowHost : public UninstallHost {
  public:
   explicit WindowHost(const UninstallWindow& window) : window_(window) {}
@@ -56,9 +60,7 @@ class WindowHost : public UninstallHost {
   bool BackupEntry(const TResultData& entry) override {
     return window_.backupEntry && window_.backupEntry(entry);
   }
-  void ShowFailure(const std::string& text) override {
-    widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
-  }
+  void ShowFailure(const std::string& text) override { Warn(text); }
   void DropEntry(int position) override {
     if (window_.dropEntry) window_.dropEntry(position);
   }
@@ -116,6 +118,6 @@ void ChangeSelected(const UninstallWindow& window) {
   ChangeEntry(*window.programs, window.selected, host);
 }
 
-void RemovePendingFolder() { RemoveFolder("", AskYes); }
+void RemovePendingFolder() { RemoveFolder("", AskYes, Warn); }
 
 }  // namespace uninst
