@@ -340,15 +340,20 @@ TEST_F(UninstallFlow, KeyLeftWithoutDisplayNameIsBackedUpBeforeItIsDeleted) {
   EXPECT_TRUE(existedAtBackup);
   EXPECT_FALSE(KeyExists("Foo"));
 
-  // Without a backup the key stays.
+  // Without a backup the key stays, and the user is told; the program is gone
+  // all the same: its folder is offered, its shortcuts cleaned, its row goes.
   list_.Clear();
   host_ = FakeHost();
   host_.backupResult = false;
-  AddFoo(kUninstaller, 3, "");
+  host_.deleteFolderAnswer = true;
+  MakeFile("C:\\Program Files\\Foo\\data\\user.dat");
+  AddFoo(kUninstaller, 3, kFolder);
   uninst::UninstallEntry(list_, 1, host_);
   EXPECT_TRUE(KeyExists("Foo"));
-  EXPECT_FALSE(host_.Called("drop"));
-  EXPECT_TRUE(host_.Called("failure:The entry of Foo Program could not be backed up.")) << "and the user is told";
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"backup:Foo", "failure:The entry of Foo Program could not be backed up.",
+                                                   "pause:1000", "folder form:Foo Program", "shortcuts", "drop:1"}));
+  EXPECT_FALSE(FolderExists(kFolder));
+  EXPECT_EQ(host_.shortcutFolder, kFolder);
 }
 
 TEST_F(UninstallFlow, KeyAlreadyGoneRefreshesInsteadOfRunning) {

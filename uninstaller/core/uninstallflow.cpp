@@ -128,12 +128,14 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
 
   if (!ProgramGone(key)) return;
 
-  // Values the uninstaller left in its key are backed up before they go.
+  // Values the uninstaller left in its key are backed up before they go. A
+  // key that cannot be backed up stays; the program is gone all the same,
+  // and what it left in its folder and shortcuts is still offered.
   if (EntryKeyExists(key) && !host.BackupEntry(e)) {
     host.ShowFailure(BackupFailedText(e.ProgramName));
-    return;
+  } else {
+    (void)RegistryAt(key.root)->DeleteKey(key.Path());
   }
-  (void)RegistryAt(key.root)->DeleteKey(key.Path());
   host.Pause(1000);
   const bool protectedFolder = !folder.empty() && found::IsProtectedFolder(folder);
   if (!folder.empty() && !protectedFolder && found::CurrentPlatform().files->DirectoryExists(folder)) {
