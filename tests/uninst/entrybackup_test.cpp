@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/functions.h"
@@ -322,6 +323,41 @@ TEST_F(EntryBackup, PropertiesAreReadAndWrittenTrimmed) {
   EXPECT_EQ(reg->ReadString("UninstallString"), "\"C:\\new.exe\" /S");
   EXPECT_EQ(reg->GetDataType("DisplayName"), found::TRegDataType::rdString);
   EXPECT_EQ(reg->GetDataType("UninstallString"), found::TRegDataType::rdString);
+}
+
+// An expandable uninstall command ("%ProgramFiles%\...") must go on
+// expanding after the properties are saved; each value keeps its type.
+TEST_F(EntryBackup, PropertiesKeepEachValuesType) {
+  struct Case {
+    const char* name;
+    std::uint32_t nameType;     // kRegNone: the value is missing
+    std::uint32_t commandType;
+  };
+  const Case cases[] = {
+      {"expandable command", found::kRegSz, found::kRegExpandSz},
+      {"expandable name", found::kRegExpandSz, found::kRegSz},
+      {"command missing", found::kRegSz, found::kRegNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto reg = OpenEntry("App");
+      for (const auto& [name, type, text] : {std::tuple{"DisplayName", c.nameType, "Old Name"},
+                                             std::tuple{"UninstallString", c.commandType, "%ProgramFiles%\\App\\u.exe"}}) {
+        (void)reg->DeleteValue(name);
+        if (type != found::kRegNone) reg->WriteRaw(name, {type, found::EncodeRegText(text)});
+      }
+    }
+    auto key = uninst::OpenEntryForEdit("App");
+    uninst::WriteEntryProperties(*key, "New Name", "%ProgramFiles%\\App\\uninst.exe /S");
+    const auto reg = OpenEntry("App");
+    found::RegValue name, command;
+    ASSERT_EQ(reg->ReadRaw("DisplayName", name), found::QueryStatus::Ok);
+    ASSERT_EQ(reg->ReadRaw("UninstallString", command), found::QueryStatus::Ok);
+    EXPECT_EQ(name, (found::RegValue{c.nameType, found::EncodeRegText("New Name")}));
+    const std::uint32_t commandType = c.commandType == found::kRegNone ? found::kRegSz : c.commandType;
+    EXPECT_EQ(command, (found::RegValue{commandType, found::EncodeRegText("%ProgramFiles%\\App\\uninst.exe /S")}));
+  }
 }
 
 TEST_F(EntryBackup, PropertiesAreWrittenBackToTheEntrysOwnKey) {

@@ -137,9 +137,22 @@ EntryProperties ReadEntryProperties(found::TRegistry& key) {
   return p;
 }
 
+namespace {
+
+// An expandable value ("%ProgramFiles%\App\uninst.exe") must go on expanding.
+void WriteTextKeepingType(found::TRegistry& key, const std::string& name, const std::string& text) {
+  if (key.HasOpenKey() && key.GetDataType(name) == found::TRegDataType::rdExpandString) {
+    key.WriteExpandString(name, text);
+  } else {
+    key.WriteString(name, text);
+  }
+}
+
+}  // namespace
+
 void WriteEntryProperties(found::TRegistry& key, const std::string& displayName, const std::string& uninstallString) {
-  key.WriteString("DisplayName", found::Trim(displayName));
-  key.WriteString("UninstallString", found::Trim(uninstallString));
+  WriteTextKeepingType(key, "DisplayName", found::Trim(displayName));
+  WriteTextKeepingType(key, "UninstallString", found::Trim(uninstallString));
 }
 
 std::vector<AutofixRow> InvalidEntries(const ProgramList& list) {

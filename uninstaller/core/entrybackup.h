@@ -79,7 +79,8 @@ struct EntryProperties {
 };
 // "DisplayName" and "UninstallString" as the registry holds them now.
 EntryProperties ReadEntryProperties(found::TRegistry& key);
-// Writes both values trimmed, as strings, name first. Raises
+// Writes both values trimmed, name first, each as text of the type it has
+// now (expandable stays expandable; a missing one becomes plain). Raises
 // found::ERegistryException when the key is not open or a write is refused.
 void WriteEntryProperties(found::TRegistry& key, const std::string& displayName, const std::string& uninstallString);
 
