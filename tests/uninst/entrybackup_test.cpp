@@ -309,6 +309,44 @@ TEST_F(EntryBackup, DeleteEntryKeyReportsAKeyThatStays) {
   EXPECT_TRUE(KeyExists("Locked"));
 }
 
+// "Remove this entry": nothing is deleted that is not backed up first, and
+// the backup brings the entry back.
+TEST_F(EntryBackup, RemovingAnEntryBacksItUpFirst) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    uninst::RemoveOutcome outcome;
+    bool keyStays;
+    size_t backups;
+  };
+  // The refused writes last: they cannot be taken back.
+  const Case cases[] = {
+      {"backed up, then removed", [] {}, uninst::RemoveOutcome::Removed, false, 1},
+      {"no backup: kept", [this] { sandbox_.files.RefuseWrites(kFolder); }, uninst::RemoveOutcome::NotBackedUp, true,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeProgram("App", "App Name");
+    SetText("App\\Parts", "Piece", "one");
+    const auto before = Snapshot("App");
+    c.fault();
+    EXPECT_EQ(uninst::BackUpAndRemoveEntry("App", "App Name"), c.outcome);
+    EXPECT_EQ(KeyExists("App"), c.keyStays);
+    const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
+    ASSERT_EQ(rows.size(), c.backups);
+    if (rows.empty()) continue;
+    EXPECT_EQ(rows[0].caption, "App Name");
+    if (!c.keyStays) {
+      ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, rows[0].stamp));
+      EXPECT_EQ(Snapshot("App"), before);
+    }
+    EXPECT_TRUE(uninst::DeleteEntryBackup(kFolder, rows[0].stamp));
+  }
+  EXPECT_EQ(uninst::BackUpAndRemoveEntry("Nothing", "Gone Already"), uninst::RemoveOutcome::Removed);
+  EXPECT_TRUE(uninst::ListEntryBackups(kFolder).empty());
+}
+
 TEST_F(EntryBackup, PropertiesAreReadAndWrittenTrimmed) {
   MakeProgram("App", "Old Name", "C:\\old.exe");
   auto key = uninst::OpenEntryForEdit("App");

@@ -122,6 +122,14 @@ bool DeleteEntryKey(const EntryKey& key) {
   return !reg.KeyExists(key.Path());
 }
 
+RemoveOutcome BackUpAndRemoveEntry(const EntryKey& key, const std::string& programName) {
+  found::TRegistry reg;
+  reg.SetRootKey(key.root);
+  if (!found::Trim(key.name).empty() && !reg.KeyExists(key.Path())) return RemoveOutcome::Removed;
+  if (!BackupEntry(key, programName)) return RemoveOutcome::NotBackedUp;
+  return DeleteEntryKey(key) ? RemoveOutcome::Removed : RemoveOutcome::NotRemoved;
+}
+
 std::unique_ptr<found::TRegistry> OpenEntryForEdit(const EntryKey& key) {
   auto reg = std::make_unique<found::TRegistry>();
   reg->SetRootKey(key.root);
