@@ -234,6 +234,9 @@ TEST_F(UninstallWorkflow, LeftoverFolderIsOfferedAndDeletedWithTheShortcutsIntoI
   ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
   EXPECT_FALSE(FileExists(desktopLink));
   EXPECT_FALSE(FileExists(intoFolder));
+  const std::string bin = winetest::RecycleBinFolder();
+  ASSERT_FALSE(bin.empty());
+  EXPECT_TRUE(FileExists(bin + "Leftover Data.LNK")) << "the shortcuts went to the recycle bin";
   EXPECT_TRUE(FileExists(sibling));
   EXPECT_TRUE(FileExists(url));
   EXPECT_TRUE(FileExists(otherLink)) << "another program's shortcut";
