@@ -1,5 +1,7 @@
 #include "uninstaller/core/listservices.h"
 
+#include <algorithm>
+
 #include "foundation/registry.h"
 #include "foundation/text.h"
 #include "foundation/textfile.h"
@@ -97,10 +99,11 @@ void FillSupportRows(found::TRegistry& key, const TResultData& entry, SupportInf
 
 }  // namespace
 
-std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start) {
+std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start, int shown) {
   if (text.empty()) return std::nullopt;
   const std::string wanted = UpperLatin(text);
-  for (int i = start < 0 ? 0 : start; i < list.Count(); ++i) {
+  const int end = std::min(list.Count(), shown);
+  for (int i = start < 0 ? 0 : start; i < end; ++i) {
     if (UpperLatin(list.At(i)->ProgramName).find(wanted) != std::string::npos) return i;
   }
   return std::nullopt;

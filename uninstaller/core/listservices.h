@@ -10,9 +10,11 @@
 
 namespace uninst {
 
-// The first position from `start` on whose ProgramName contains `text`
-// (letters a-z folded only); nullopt when none (an empty text matches none).
-std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start);
+// The first position from `start` on, among the first `shown` rows (those
+// the list shows; a listing shows only its first ones), whose ProgramName
+// contains `text` (letters a-z folded only); nullopt when none (an empty text
+// matches none).
+std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start, int shown);
 
 // The lines of "Export Application List", without line ends.
 std::vector<std::string> ExportListLines(const ProgramList& list, const std::string& today);
