@@ -119,7 +119,9 @@ TEST(IsLinkText, LinkRules) {
       {"http://www.example.com", true},
       {"Visit HTTP://EXAMPLE.COM/help", true},
       {"hTtP://x", true},
-      {"https://secure.example.com", false},  // does not contain "HTTP://"
+      {"https://secure.example.com", true},
+      {"Visit HTTPS://EXAMPLE.COM/help", true},
+      {"httpsx://example.com", false},
       {"C:\\Program Files\\Foo\\readme.txt", true},
       {"  d:\\setup\\readme.txt ", true},
       {"C:readme.txt", false},

@@ -124,7 +124,8 @@ std::string ExportFileName(const std::string& chosen) { return found::WithExtens
 bool IsLinkText(const std::string& text) {
   const std::string upper = UpperLatin(text);
   const std::string trimmed = UpperLatin(found::Trim(text));
-  return upper.find("HTTP://") != std::string::npos || (trimmed.size() >= 3 && trimmed.compare(1, 2, ":\\") == 0) ||
+  return upper.find("HTTP://") != std::string::npos || upper.find("HTTPS://") != std::string::npos ||
+         (trimmed.size() >= 3 && trimmed.compare(1, 2, ":\\") == 0) ||
          upper.find("FILE://") != std::string::npos || trimmed.compare(0, 4, "WWW.") == 0;
 }
 

@@ -40,8 +40,8 @@ struct SupportInfo {
   std::string stoppedAt;
 };
 
-// A text the link label opens: contains "HTTP://" or "FILE://" (any case),
-// is a drive path ("X:\..." after trimming), or starts with "WWW.".
+// A text the link label opens: contains "HTTP://", "HTTPS://" or "FILE://" (any
+// case), is a drive path ("X:\..." after trimming), or starts with "WWW.".
 bool IsLinkText(const std::string& text);
 
 // What the support window shows for the entry; reading stops at a value that
