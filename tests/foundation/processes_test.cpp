@@ -256,7 +256,8 @@ TEST(Win32Processes, RunAndWait_StartsTheProgramTheRoutinesFound) {
   FlagFile flag("started");
 
   EXPECT_EQ(found::RunAndWait(uninstaller + " /S", kShowNormal), 0);
-  EXPECT_TRUE(found::SameText(flag.Await(5000), uninstaller));
+  const std::string started = flag.Await(5000);
+  EXPECT_TRUE(found::SameText(started, uninstaller)) << "started: " << started;
 }
 
 // Run only when started by the tests above.
