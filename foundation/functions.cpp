@@ -179,74 +179,106 @@ std::vector<std::string> PathInEachProgramFilesFolder(const std::string& path) {
   return spellings;
 }
 
-void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std::string& matched) {
-  const std::string t = Trim(commandLine);
-  if (t.size() >= 3 && t[1] == ':' && t[2] == '\\') {
-    if (Exists(LongIfTilde(t)) || Exists(LongIfTilde(t + ".exe"))) {
-      fullPath = matched = t;
-      return;
-    }
+namespace {
+
+// What SplitCommandLine finds in a trimmed text, and how many of its
+// characters name it (`matched` may have ".exe" added).
+struct Split {
+  std::string fullPath;
+  std::string matched;
+  size_t written = 0;
+};
+
+std::optional<Split> SplitTrimmed(const std::string& t) {
+  if (HasDrivePath(t)) {
+    if (Exists(LongIfTilde(t)) || Exists(LongIfTilde(t + ".exe"))) return Split{t, t, t.size()};
     std::string cut = t;
     while (CutLastWord(cut)) {
       if (Files().FileExists(LongIfTilde(cut)) || Files().FileExists(LongIfTilde(cut + ".exe"))) {
-        fullPath = matched = cut;
-        return;
+        return Split{cut, cut, cut.size()};
       }
     }
-    matched.clear();
-    return;
+    return std::nullopt;
   }
   for (const std::string& folder : GlobalVars.SearchPath) {
     const std::string p = AddBackslash(folder);
-    if (Exists(p + t)) {
-      fullPath = p + t;
-      matched = t;
-      return;
-    }
-    if (Exists(p + t + ".exe")) {
-      fullPath = p + t + ".exe";
-      matched = t + ".exe";
-      return;
-    }
+    if (Exists(p + t)) return Split{p + t, t, t.size()};
+    if (Exists(p + t + ".exe")) return Split{p + t + ".exe", t + ".exe", t.size()};
     std::string w = t;
     while (CutLastWord(w)) {
-      if (Files().FileExists(p + w)) {
-        fullPath = p + w;
-        matched = w;
-        return;
-      }
-      if (Files().FileExists(p + w + ".exe")) {
-        fullPath = p + w + ".exe";
-        matched = w + ".exe";
-        return;
-      }
+      if (Files().FileExists(p + w)) return Split{p + w, w, w.size()};
+      if (Files().FileExists(p + w + ".exe")) return Split{p + w + ".exe", w + ".exe", w.size()};
     }
   }
-  matched.clear();
+  return std::nullopt;
 }
 
-bool CommandLineTargetExists(const std::string& commandLine, Tool tool) {
+// The command line's target as CommandLineTargetExists judges it. A path
+// with a drive is the text as written: it may name a file or that file with
+// ".exe" (FindCommandTarget tells which).
+std::optional<CommandTarget> FindTarget(const std::string& commandLine, Tool tool) {
   std::string t = Trim(commandLine);
   if (!t.empty() && t[0] == '"') {
     t.erase(0, 1);
     const size_t quote = t.find('"');
+    const size_t length = quote == std::string::npos ? t.size() + 1 : quote + 2;
     if (quote != std::string::npos) t.erase(quote);
     if (!HasDrivePath(t)) {
       // "" names the search folder itself, so a lone pair of quotes is found.
       for (const std::string& folder : GlobalVars.SearchPath) {
         const std::string p = AddBackslash(folder);
-        if (Exists(p + t) || Exists(p + t + ".exe")) return true;
+        if (Exists(p + t)) return CommandTarget{p + t, length};
+        if (Exists(p + t + ".exe")) return CommandTarget{p + t + ".exe", length};
       }
-      return false;
+      return std::nullopt;
     }
-    return Exists(LongIfTilde(t)) || Exists(LongIfTilde(t + ".exe"));
+    if (const std::string asWritten = LongIfTilde(t); Exists(asWritten)) return CommandTarget{asWritten, length};
+    if (const std::string withExe = LongIfTilde(t + ".exe"); Exists(withExe)) return CommandTarget{withExe, length};
+    return std::nullopt;
   }
   CutAt(t, '"');
   CutAt(t, '/');
   if (tool == Tool::Cleaner) CutAt(t, ',');
-  std::string fullPath, matched;
-  SplitCommandLine(Trim(t), fullPath, matched);
-  return !matched.empty();
+  const std::optional<Split> split = SplitTrimmed(Trim(t));
+  if (!split || split->matched.empty()) return std::nullopt;
+  return CommandTarget{split->fullPath, split->written};
+}
+
+}  // namespace
+
+void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std::string& matched) {
+  const std::optional<Split> split = SplitTrimmed(Trim(commandLine));
+  if (!split) {
+    matched.clear();
+    return;
+  }
+  fullPath = split->fullPath;
+  matched = split->matched;
+}
+
+bool CommandLineTargetExists(const std::string& commandLine, Tool tool) {
+  return FindTarget(commandLine, tool).has_value();
+}
+
+std::optional<CommandTarget> FindCommandTarget(const std::string& commandLine, Tool tool) {
+  std::optional<CommandTarget> target = FindTarget(commandLine, tool);
+  if (!target || !HasDrivePath(target->path) || Files().FileExists(LongIfTilde(target->path))) return target;
+  if (const std::string withExe = LongIfTilde(target->path + ".exe"); Files().FileExists(withExe)) {
+    target->path = withExe;
+  } else {
+    target->path = LongIfTilde(target->path);
+  }
+  return target;
+}
+
+std::optional<StartCommand> CommandToStart(const std::string& commandLine) {
+  const std::optional<CommandTarget> target = FindCommandTarget(commandLine, Tool::UninstallManager);
+  if (!target) return std::nullopt;
+  const std::string t = Trim(commandLine);
+  // A quoted program already stands apart from its arguments.
+  if (t[0] == '"') return StartCommand{target->path, t};
+  const std::string rest = t.substr(target->length);
+  return StartCommand{target->path, "\"" + target->path + "\"" + (rest.empty() || rest[0] == ' ' ? rest : " " + rest)};
 }
 
 std::uint32_t FileSizeOf(const std::string& path) {
@@ -279,6 +311,52 @@ std::int64_t FolderSize(const std::string& folder) {
   return total;
 }
 
+namespace {
+
+// How a path stands to a guarded folder, both taken apart.
+bool IsSameOrParent(const PathParts& candidate, const PathParts& guarded) {
+  if (candidate.parts.size() > guarded.parts.size()) return false;
+  for (size_t i = 0; i < candidate.parts.size(); ++i) {
+    if (!SameText(candidate.parts[i], guarded.parts[i])) return false;
+  }
+  return true;
+}
+
+bool IsInside(const PathParts& candidate, const PathParts& folder, bool directlyOnly) {
+  if (candidate.parts.size() <= folder.parts.size()) return false;
+  if (directlyOnly && candidate.parts.size() != folder.parts.size() + 1) return false;
+  for (size_t i = 0; i < folder.parts.size(); ++i) {
+    if (!SameText(candidate.parts[i], folder.parts[i])) return false;
+  }
+  return true;
+}
+
+bool GuardedByGlobalVars(const PathParts& candidate) {
+  const TGlobalVars& g = GlobalVars;
+  for (const std::string* folder : {&g.AppDataDir, &g.ProgramFilesDir, &g.CommonFilesDir, &g.WindowsDir, &g.TempDir,
+                                    &g.SystemDir, &g.AllUsersDir, &g.UserProfileDir, &g.ProgramFiles64Dir,
+                                    &g.CommonFiles64Dir}) {
+    const std::optional<PathParts> guarded = SplitAbsolute(*folder);
+    if (guarded && IsSameOrParent(candidate, *guarded)) return true;
+  }
+  for (const std::vector<std::string>* list : {&g.KnownDirs, &g.ProfileDirs}) {
+    for (const std::string& folder : *list) {
+      const std::optional<PathParts> guarded = SplitAbsolute(folder);
+      if (guarded && IsSameOrParent(candidate, *guarded)) return true;
+    }
+  }
+  // A user's own folders sit directly inside the profile (Desktop, Downloads,
+  // a cloud drive's root); Windows keeps everything of its own below its folder.
+  for (const std::string& profile : g.ProfileDirs) {
+    const std::optional<PathParts> folder = SplitAbsolute(profile);
+    if (folder && IsInside(candidate, *folder, true)) return true;
+  }
+  const std::optional<PathParts> windows = SplitAbsolute(g.WindowsDir);
+  return windows && IsInside(candidate, *windows, false);
+}
+
+}  // namespace
+
 bool IsProtectedFolder(const std::string& path) {
   const std::string trimmed = Trim(path);
   const std::optional<PathParts> asWritten = SplitAbsolute(GetLongPath(trimmed));
@@ -291,22 +369,7 @@ bool IsProtectedFolder(const std::string& path) {
   for (const std::string& part : lexical->parts) applied += (applied.empty() ? "" : "\\") + part;
   const std::optional<PathParts> resolved = SplitAbsolute(GetLongPath(applied));
   if (!resolved || resolved->parts.size() <= 1) return true;
-  for (const std::string* folder : {&GlobalVars.AppDataDir, &GlobalVars.ProgramFilesDir, &GlobalVars.CommonFilesDir,
-                                    &GlobalVars.WindowsDir, &GlobalVars.TempDir, &GlobalVars.SystemDir,
-                                    &GlobalVars.AllUsersDir, &GlobalVars.UserProfileDir,
-                                    &GlobalVars.ProgramFiles64Dir, &GlobalVars.CommonFiles64Dir}) {
-    const std::optional<PathParts> guarded = SplitAbsolute(*folder);
-    if (!guarded) continue;
-    for (const PathParts* candidate : {&*asWritten, &*resolved}) {
-      if (candidate->parts.size() > guarded->parts.size()) continue;
-      bool isParentOrSame = true;
-      for (size_t i = 0; i < candidate->parts.size() && isParentOrSame; ++i) {
-        isParentOrSame = SameText(candidate->parts[i], guarded->parts[i]);
-      }
-      if (isParentOrSame) return true;
-    }
-  }
-  return false;
+  return GuardedByGlobalVars(*asWritten) || GuardedByGlobalVars(*resolved);
 }
 
 bool DeletePath(const std::string& path, bool toRecycleBin) {
@@ -316,8 +379,17 @@ bool DeletePath(const std::string& path, bool toRecycleBin) {
   return CurrentPlatform().shell->DeleteItem(p, toRecycleBin);
 }
 
-int RunAndWait(const std::string& commandLine, int showCommand) {
-  const std::optional<std::uint32_t> exitCode = CurrentPlatform().processes->RunAndWait(commandLine, showCommand);
+int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope, const std::function<void()>& pump) {
+  const std::optional<StartCommand> start = CommandToStart(commandLine);
+  if (!start) return -1;
+  RunRequest request;
+  request.program = start->program;
+  request.commandLine = start->commandLine;
+  request.showCommand = showCommand;
+  request.scope = scope;
+  request.othersMilliseconds = scope == WaitScope::ProgramAndItsCopies ? kOtherProcessesWaitMs : 0;
+  request.pumpMessages = pump;
+  const std::optional<std::uint32_t> exitCode = CurrentPlatform().processes->RunAndWait(request);
   return exitCode ? static_cast<int>(*exitCode) : -1;
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/platform.h"
 
 namespace found {
 
@@ -42,6 +45,27 @@ void SplitCommandLine(const std::string& commandLine, std::string& fullPath, std
 // also cuts at "," (shell32.dll,-154); the uninstall manager does not.
 bool CommandLineTargetExists(const std::string& commandLine, Tool tool);
 
+// The program or file a command line starts with, found as
+// CommandLineTargetExists finds it: `path` is where it exists (with ".exe"
+// where that is what exists), `length` the characters of the trimmed command
+// line that name it, quotes included. nullopt when nothing is found.
+struct CommandTarget {
+  std::string path;
+  size_t length = 0;
+};
+std::optional<CommandTarget> FindCommandTarget(const std::string& commandLine, Tool tool);
+
+// How a command line of the uninstall manager is started: the program its
+// routines found, named as the program to start, and the command line it
+// receives, that program quoted ("C:\Program Files\App\uninst.exe /S" must
+// never start C:\Program.exe) with the rest as written. nullopt when no
+// program is found.
+struct StartCommand {
+  std::string program;
+  std::string commandLine;
+};
+std::optional<StartCommand> CommandToStart(const std::string& commandLine);
+
 // Creates a folder and every missing folder above it; true when it exists
 // afterwards.
 bool ForceFolders(const std::string& path);
@@ -60,18 +84,27 @@ TDateTime FolderCreationTime(const std::string& folder);
 // Bytes of all files in the folder and its subfolders; 0 when it is missing.
 std::int64_t FolderSize(const std::string& folder);
 
-// A folder that must never be deleted: a drive root, a folder of GlobalVars or
-// any parent of one. A path that does not name its drive cannot be placed and
-// counts as protected too.
+// A folder that must never be deleted: a drive root, a folder of GlobalVars
+// (the system folders, every known folder, every profile) or any parent of
+// one, any folder directly inside a profile, anything inside the Windows
+// folder. A path that does not name its drive cannot be placed and counts as
+// protected too.
 bool IsProtectedFolder(const std::string& path);
 
 // Deletes a file or a folder with everything in it through the shell, without
 // questions; refuses a protected folder. True when the shell reports success.
 bool DeletePath(const std::string& path, bool toRecycleBin);
 
-// Runs the command line and waits for it and the processes it starts; its
-// exit code, or -1 when it cannot be started.
-int RunAndWait(const std::string& commandLine, int showCommand);
+// How long an uninstaller's processes other than itself and its copies are
+// waited for: a farewell page it opens in the browser must not hold us.
+inline constexpr std::uint32_t kOtherProcessesWaitMs = 5000;
+
+// Starts the command line as CommandToStart says and waits as `scope` says
+// (ProgramAndItsCopies gives the rest kOtherProcessesWaitMs); `pump` handles
+// the calling thread's messages while it waits. The program's exit code, or
+// -1 when no program is found or it cannot be started.
+int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope = WaitScope::Program,
+               const std::function<void()>& pump = {});
 
 // Index of the path's icon in the system image list; -1 when the shell cannot tell.
 int SystemIconIndex(const std::string& path);

@@ -157,6 +157,10 @@ class SystemInfo {
   virtual std::optional<std::string> SystemDirectory() = 0;
   virtual VersionInfo Version() = 0;
   virtual std::string ProgramPath() = 0;  // the running program's own file
+  // The path of every folder the shell knows by name (Desktop, Documents,
+  // Local AppData, Fonts, ...), the running user's and those of all users;
+  // folders without a path (Control Panel, libraries) are left out.
+  virtual std::vector<std::string> KnownFolders() = 0;
 };
 
 // Conversion between UTF-8 and the system's single-byte code page, for the
@@ -204,12 +208,33 @@ class Shell {
   virtual std::shared_ptr<void> PrepareThread() { return nullptr; }
 };
 
+// What a wait for a started program covers.
+enum class WaitScope {
+  Program,  // the started program only
+  // Also every copy of itself it starts (an uninstaller that copies itself to
+  // TEMP and relaunches from there), then the rest of the processes it left,
+  // for a bounded time.
+  ProgramAndItsCopies,
+};
+
+struct RunRequest {
+  std::string program;      // the file to start, never searched for
+  std::string commandLine;  // what it receives, its own name first
+  int showCommand = 1;
+  WaitScope scope = WaitScope::Program;
+  // ProgramAndItsCopies: how long the rest is waited for.
+  std::uint32_t othersMilliseconds = 0;
+  // Handles the waiting thread's messages as they arrive, so its windows
+  // keep painting; empty: a plain wait.
+  std::function<void()> pumpMessages;
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Starts the command line and waits until it and every process it started
-  // have ended. nullopt when it cannot be started, else its exit code.
-  virtual std::optional<std::uint32_t> RunAndWait(const std::string& commandLine, int showCommand) = 0;
+  // Starts the program and waits as the request says. nullopt when it cannot
+  // be started, else the exit code of the program started.
+  virtual std::optional<std::uint32_t> RunAndWait(const RunRequest& request) = 0;
 };
 
 // Messages for the user that the core must show (the modal message box).

@@ -1,13 +1,14 @@
 // The command-line and path routines over a sandbox laid out like an XP
 // system: splitting any command line into program and arguments, testing its
-// target, expanding path tokens, long forms of short names, the protected
-// folder test. A deletion the routines allow must never take a protected
+// target and starting it, expanding path tokens, long forms of short names,
+// the protected folder test. A deletion the routines allow must never take a protected
 // folder with it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -83,6 +84,21 @@ void CheckSplit(found::FileSystem& files, const std::string& commandLine) {
   if (!Exists(files, fullPath) && !Exists(files, fullPath + ".exe")) Fail("matched names nothing", commandLine);
 }
 
+// What would be started is what the existence test found: the program named
+// as such, quoted in the command line it receives.
+void CheckStart(found::FileSystem& files, const std::string& commandLine) {
+  const std::optional<found::StartCommand> start = found::CommandToStart(commandLine);
+  if (start.has_value() != found::CommandLineTargetExists(commandLine, found::Tool::UninstallManager)) {
+    Fail("starting disagrees with the existence test", commandLine);
+  }
+  if (!start) return;
+  if (!Exists(files, start->program)) Fail("the program started does not exist", commandLine);
+  const std::string t = found::Trim(commandLine);
+  if (t[0] != '"' && start->commandLine.rfind("\"" + start->program + "\"", 0) != 0) {
+    Fail("an unquoted program is not quoted", commandLine);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -91,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   CheckSplit(files, text);
+  CheckStart(files, text);
   (void)found::CommandLineTargetExists(text, found::Tool::Cleaner);
   (void)found::CommandLineTargetExists(text, found::Tool::UninstallManager);
   (void)found::ExpandPathTokens(text, found::Tool::Cleaner);

@@ -40,11 +40,11 @@ fi
 if [ "${#missing[@]}" -gt 0 ] || [ "$have_i386" = 0 ] || [ "$need_src" = 1 ]; then
   if [ "$have_i386" = 0 ]; then $SUDO dpkg --add-architecture i386; fi
   if [ "$need_src" = 1 ]; then
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-      $SUDO sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources
-    else
-      echo "deb-src http://deb.debian.org/debian bookworm main" | $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
-    fi
+    # The source entries follow the machine's own entries of Debian's archive
+    # (its mirror, suites, options), which apt lists once it has read them.
+    $SUDO apt-get update -q
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 'Origin: Debian' | sort -u |
+      $SUDO "$repo/scripts/apt-sources.sh" /etc/apt
   fi
   $SUDO apt-get update -q
   if [ "${#missing[@]}" -gt 0 ]; then

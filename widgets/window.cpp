@@ -670,6 +670,19 @@ void ProcessMessages() {
   }
 }
 
+InputHold::InputHold() {
+  DisabledWindows collect{nullptr, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&collect));
+  disabled_ = std::move(collect.windows);
+  for (HWND hwnd : disabled_) EnableWindow(hwnd, FALSE);
+}
+
+InputHold::~InputHold() {
+  for (HWND hwnd : disabled_) {
+    if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+  }
+}
+
 int AddIdleHandler(std::function<void()> handler) {
   static int next = 1;
   IdleHandlers().push_back({next, std::move(handler)});

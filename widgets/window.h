@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace widgets {
 
@@ -205,6 +206,20 @@ class Form : public Window {
 [[nodiscard]] bool RunMessageLoop(const std::function<bool()>& done, int* exitCode = nullptr);
 // Handles what is queued now without waiting and without an idle pass.
 void ProcessMessages();
+
+// While it lives, the thread's visible windows take no input, as under a
+// modal window, and go on painting when their messages are handled; the
+// windows it disabled are enabled again when it goes.
+class InputHold {
+ public:
+  InputHold();
+  ~InputHold();
+  InputHold(const InputHold&) = delete;
+  InputHold& operator=(const InputHold&) = delete;
+
+ private:
+  std::vector<HWND> disabled_;
+};
 
 // Called after the action updates on each idle pass, in the order added.
 int AddIdleHandler(std::function<void()> handler);

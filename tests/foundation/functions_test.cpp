@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,49 @@ TEST_F(FunctionsTest, CommandLineTargetExists_EachProgramCutsItsWay) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(found::CommandLineTargetExists(row.commandLine, Tool::Cleaner), row.cleaner);
     EXPECT_EQ(found::CommandLineTargetExists(row.commandLine, Tool::UninstallManager), row.uninstaller);
+  }
+}
+
+// What runs is what the routines judged: the program they found, named as
+// the program to start and quoted in the command line it receives.
+TEST_F(FunctionsTest, CommandToStart_NamesTheProgramTheRoutinesFound) {
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace("C:\\Program.exe", "MZ"));
+  ASSERT_TRUE(sandbox_.files.CreateFolder("C:\\Program Files\\Some App"));
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace("C:\\Program Files\\Some App\\uninst.exe", "MZ"));
+  struct Row {
+    const char* name;
+    const char* commandLine;
+    std::optional<found::StartCommand> expected;
+  };
+  const Row rows[] = {
+      {"unquoted with blanks beside C:\\Program.exe", "C:\\Program Files\\Some App\\uninst.exe /S",
+       found::StartCommand{"C:\\Program Files\\Some App\\uninst.exe",
+                           "\"C:\\Program Files\\Some App\\uninst.exe\" /S"}},
+      {"quoted, as written", " \"C:\\Program Files\\Foo\\uninst.exe\" /S _?=C:\\x ",
+       found::StartCommand{"C:\\Program Files\\Foo\\uninst.exe", "\"C:\\Program Files\\Foo\\uninst.exe\" /S _?=C:\\x"}},
+      {"quoted without .exe", "\"C:\\Program Files\\Foo\\uninst\" -x",
+       found::StartCommand{"C:\\Program Files\\Foo\\uninst.exe", "\"C:\\Program Files\\Foo\\uninst\" -x"}},
+      {"words cut, .exe found", "C:\\Program Files\\Foo Bar\\setup /uninstall",
+       found::StartCommand{"C:\\Program Files\\Foo Bar\\setup.exe", "\"C:\\Program Files\\Foo Bar\\setup.exe\" /uninstall"}},
+      {"bare name from the search path", "rundll32 shell32.dll,X",
+       found::StartCommand{"C:\\WINDOWS\\system32\\rundll32.exe", "\"C:\\WINDOWS\\system32\\rundll32.exe\" shell32.dll,X"}},
+      {"quoted bare name", "\"notepad\" x.txt", found::StartCommand{"C:\\WINDOWS\\notepad.exe", "\"notepad\" x.txt"}},
+      {"switch right after the name", "C:\\Program Files\\Foo\\uninst.exe/S",
+       found::StartCommand{"C:\\Program Files\\Foo\\uninst.exe", "\"C:\\Program Files\\Foo\\uninst.exe\" /S"}},
+      {"quotation mark right after the name", "C:\\Apps\\tool.exe\"arg\"",
+       found::StartCommand{"C:\\Apps\\tool.exe", "\"C:\\Apps\\tool.exe\" \"arg\""}},
+      {"short name", "C:\\DOCUME~1\\X\\app.exe -q",
+       found::StartCommand{"C:\\DOCUME~1\\X\\app.exe", "\"C:\\DOCUME~1\\X\\app.exe\" -q"}},
+      {"missing program", "C:\\Nope\\x.exe /S", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<found::StartCommand> start = found::CommandToStart(row.commandLine);
+    ASSERT_EQ(start.has_value(), row.expected.has_value());
+    if (!start) continue;
+    EXPECT_EQ(start->program, row.expected->program);
+    EXPECT_EQ(start->commandLine, row.expected->commandLine);
   }
 }
 
@@ -442,8 +486,8 @@ TEST_F(FunctionsTest, DeletePath_DeletesOrdinaryItems) {
   EXPECT_TRUE(found::DeletePath("  C:\\Program Files\\Foo\\  ", false));
   EXPECT_FALSE(sandbox_.files.DirectoryExists("C:\\Program Files\\Foo"));
   EXPECT_TRUE(sandbox_.files.DirectoryExists("C:\\Program Files"));
-  EXPECT_TRUE(found::DeletePath("C:\\WINDOWS\\system32\\shell32.dll", false));
-  EXPECT_FALSE(sandbox_.files.FileExists("C:\\WINDOWS\\system32\\shell32.dll"));
+  EXPECT_TRUE(found::DeletePath("C:\\Apps\\res.dll", false));
+  EXPECT_FALSE(sandbox_.files.FileExists("C:\\Apps\\res.dll"));
 
   EXPECT_TRUE(found::DeletePath("C:\\Documents and Settings\\X\\Application Data\\Vendor", true));
   EXPECT_FALSE(sandbox_.files.DirectoryExists("C:\\Documents and Settings\\X\\Application Data\\Vendor"));

@@ -1,7 +1,8 @@
 /* The program the test installers install. Without arguments it ends at
    once; "/modify" leaves a marker file in the TEMP folder so a test can see
    that a modify command ran; "/uninstall KEY" deletes the Uninstall entry
-   KEY, which is all the uninstall manager checks to judge a program gone. */
+   KEY (the machine's, or else the user's), which is all the uninstall
+   manager checks to judge a program gone. */
 #include <windows.h>
 #include <shellapi.h>
 #include <wchar.h>
@@ -27,7 +28,8 @@ static int DeleteEntry(const wchar_t* key) {
   if (wcslen(key) + wcslen(kUninstallKey) >= 512) return 1;
   wcscpy(path, kUninstallKey);
   wcscat(path, key);
-  return RegDeleteKeyW(HKEY_LOCAL_MACHINE, path) == ERROR_SUCCESS ? 0 : 1;
+  if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, path) == ERROR_SUCCESS) return 0;
+  return RegDeleteKeyW(HKEY_CURRENT_USER, path) == ERROR_SUCCESS ? 0 : 1;
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmdLine, int show) {

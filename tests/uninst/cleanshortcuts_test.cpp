@@ -3,6 +3,7 @@
 // looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -83,6 +84,14 @@ TEST_F(ShortcutCleanup, DeletesShortcutsIntoTheFolderInEverySixFolders) {
   uninst::CleanShortcuts("C:\\PROGRAM FILES\\FOO\\");
   for (const File& f : files) {
     EXPECT_EQ(Exists(f.path), !f.deleted) << f.path;
+  }
+  // Into the recycle bin, as the cleaner's repair sends shortcuts: a user can
+  // get one back. (The bin numbers equal names as its host folder compares
+  // them, so only the distinct ones are named here.)
+  const std::vector<std::string> recycled = sandbox_.shell.RecycledNames();
+  EXPECT_EQ(recycled.size(), 6u);
+  for (const char* name : {"Setup.lnk", "readme.lnk"}) {
+    EXPECT_NE(std::find(recycled.begin(), recycled.end(), name), recycled.end()) << name;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/functions.h"
@@ -361,6 +362,44 @@ TEST_F(EntryBackup, DeleteEntryKeyReportsAKeyThatStays) {
   EXPECT_TRUE(KeyExists("Locked"));
 }
 
+// "Remove this entry": nothing is deleted that is not backed up first, and
+// the backup brings the entry back.
+TEST_F(EntryBackup, RemovingAnEntryBacksItUpFirst) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    uninst::RemoveOutcome outcome;
+    bool keyStays;
+    size_t backups;
+  };
+  // The refused writes last: they cannot be taken back.
+  const Case cases[] = {
+      {"backed up, then removed", [] {}, uninst::RemoveOutcome::Removed, false, 1},
+      {"no backup: kept", [this] { sandbox_.files.RefuseWrites(kFolder); }, uninst::RemoveOutcome::NotBackedUp, true,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeProgram("App", "App Name");
+    SetText("App\\Parts", "Piece", "one");
+    const auto before = Snapshot("App");
+    c.fault();
+    EXPECT_EQ(uninst::BackUpAndRemoveEntry("App", "App Name"), c.outcome);
+    EXPECT_EQ(KeyExists("App"), c.keyStays);
+    const std::vector<uninst::RestoreRow> rows = uninst::ListEntryBackups(kFolder);
+    ASSERT_EQ(rows.size(), c.backups);
+    if (rows.empty()) continue;
+    EXPECT_EQ(rows[0].caption, "App Name");
+    if (!c.keyStays) {
+      ASSERT_TRUE(uninst::RestoreEntryBackup(kFolder, rows[0].stamp));
+      EXPECT_EQ(Snapshot("App"), before);
+    }
+    EXPECT_TRUE(uninst::DeleteEntryBackup(kFolder, rows[0].stamp));
+  }
+  EXPECT_EQ(uninst::BackUpAndRemoveEntry("Nothing", "Gone Already"), uninst::RemoveOutcome::Removed);
+  EXPECT_TRUE(uninst::ListEntryBackups(kFolder).empty());
+}
+
 TEST_F(EntryBackup, PropertiesAreReadAndWrittenTrimmed) {
   MakeProgram("App", "Old Name", "C:\\old.exe");
   auto key = uninst::OpenEntryForEdit("App");
@@ -375,6 +414,41 @@ TEST_F(EntryBackup, PropertiesAreReadAndWrittenTrimmed) {
   EXPECT_EQ(reg->ReadString("UninstallString"), "\"C:\\new.exe\" /S");
   EXPECT_EQ(reg->GetDataType("DisplayName"), found::TRegDataType::rdString);
   EXPECT_EQ(reg->GetDataType("UninstallString"), found::TRegDataType::rdString);
+}
+
+// An expandable uninstall command ("%ProgramFiles%\...") must go on
+// expanding after the properties are saved; each value keeps its type.
+TEST_F(EntryBackup, PropertiesKeepEachValuesType) {
+  struct Case {
+    const char* name;
+    std::uint32_t nameType;     // kRegNone: the value is missing
+    std::uint32_t commandType;
+  };
+  const Case cases[] = {
+      {"expandable command", found::kRegSz, found::kRegExpandSz},
+      {"expandable name", found::kRegExpandSz, found::kRegSz},
+      {"command missing", found::kRegSz, found::kRegNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto reg = OpenEntry("App");
+      for (const auto& [name, type, text] : {std::tuple{"DisplayName", c.nameType, "Old Name"},
+                                             std::tuple{"UninstallString", c.commandType, "%ProgramFiles%\\App\\u.exe"}}) {
+        (void)reg->DeleteValue(name);
+        if (type != found::kRegNone) reg->WriteRaw(name, {type, found::EncodeRegText(text)});
+      }
+    }
+    auto key = uninst::OpenEntryForEdit("App");
+    uninst::WriteEntryProperties(*key, "New Name", "%ProgramFiles%\\App\\uninst.exe /S");
+    const auto reg = OpenEntry("App");
+    found::RegValue name, command;
+    ASSERT_EQ(reg->ReadRaw("DisplayName", name), found::QueryStatus::Ok);
+    ASSERT_EQ(reg->ReadRaw("UninstallString", command), found::QueryStatus::Ok);
+    EXPECT_EQ(name, (found::RegValue{c.nameType, found::EncodeRegText("New Name")}));
+    const std::uint32_t commandType = c.commandType == found::kRegNone ? found::kRegSz : c.commandType;
+    EXPECT_EQ(command, (found::RegValue{commandType, found::EncodeRegText("%ProgramFiles%\\App\\uninst.exe /S")}));
+  }
 }
 
 TEST_F(EntryBackup, PropertiesAreWrittenBackToTheEntrysOwnKey) {

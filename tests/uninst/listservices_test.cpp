@@ -39,28 +39,39 @@ TEST(FindNextProgram, StepsThroughMatchesFoldingOnlyLetters) {
                                    "diteur"});
   int start = 0;
   std::vector<int> found;
-  while (const std::optional<int> at = uninst::FindNextProgram(list, "ada", start)) {
+  while (const std::optional<int> at = uninst::FindNextProgram(list, "ada", start, list.Count())) {
     found.push_back(*at);
     start = *at + 1;
   }
   EXPECT_EQ(found, (std::vector<int>{1, 3, 5}));
-  EXPECT_EQ(uninst::FindNextProgram(list, "ada", 0), 1) << "the next search starts over from the top";
-  EXPECT_EQ(uninst::FindNextProgram(list, "ADA", 2), 3);
+  EXPECT_EQ(uninst::FindNextProgram(list, "ada", 0, list.Count()), 1) << "the next search starts over from the top";
+  EXPECT_EQ(uninst::FindNextProgram(list, "ADA", 2, list.Count()), 3);
   EXPECT_EQ(uninst::FindNextProgram(list,
                                     "\xC3\xA9"
                                     "dit",
-                                    0),
+                                    0, list.Count()),
             std::nullopt)
       << "only a-z fold";
   EXPECT_EQ(uninst::FindNextProgram(list,
                                     "\xC3\x89"
                                     "DIT",
-                                    0),
+                                    0, list.Count()),
             6);
-  EXPECT_EQ(uninst::FindNextProgram(list, "", 0), std::nullopt) << "an empty text matches nothing";
-  EXPECT_EQ(uninst::FindNextProgram(list, "zip", 7), std::nullopt) << "past the end";
-  EXPECT_EQ(uninst::FindNextProgram(list, "zip", -3), 0);
-  EXPECT_EQ(uninst::FindNextProgram(ProgramList(), "a", 0), std::nullopt);
+  EXPECT_EQ(uninst::FindNextProgram(list, "", 0, list.Count()), std::nullopt) << "an empty text matches nothing";
+  EXPECT_EQ(uninst::FindNextProgram(list, "zip", 7, list.Count()), std::nullopt) << "past the end";
+  EXPECT_EQ(uninst::FindNextProgram(list, "zip", -3, list.Count()), 0);
+  EXPECT_EQ(uninst::FindNextProgram(ProgramList(), "a", 0, 0), std::nullopt);
+}
+
+// While a listing runs the list shows its first rows only: a program beyond
+// them is not found (it would be selected unseen), nor one past the list.
+TEST(FindNextProgram, FindsOnlyAmongTheRowsShown) {
+  const ProgramList list = ListOf({"Alpha", "Beta", "Gamma Tool", "Delta Tool"});
+  EXPECT_EQ(uninst::FindNextProgram(list, "tool", 0, 3), 2);
+  EXPECT_EQ(uninst::FindNextProgram(list, "delta", 0, 3), std::nullopt);
+  EXPECT_EQ(uninst::FindNextProgram(list, "delta", 0, 4), 3);
+  EXPECT_EQ(uninst::FindNextProgram(list, "delta", 0, 9), 3);
+  EXPECT_EQ(uninst::FindNextProgram(list, "alpha", 0, 0), std::nullopt);
 }
 
 TEST(ExportList, EmptyListGivesTheHeaderBothRulesAndTotalZero) {
@@ -108,7 +119,9 @@ TEST(IsLinkText, LinkRules) {
       {"http://www.example.com", true},
       {"Visit HTTP://EXAMPLE.COM/help", true},
       {"hTtP://x", true},
-      {"https://secure.example.com", false},  // does not contain "HTTP://"
+      {"https://secure.example.com", true},
+      {"Visit HTTPS://EXAMPLE.COM/help", true},
+      {"httpsx://example.com", false},
       {"C:\\Program Files\\Foo\\readme.txt", true},
       {"  d:\\setup\\readme.txt ", true},
       {"C:readme.txt", false},

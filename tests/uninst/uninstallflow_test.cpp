@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/functions.h"
 #include "foundation/registry.h"
 #include "uninst/uninst_fixture.h"
 #include "uninstaller/core/uninstallflow.h"
@@ -65,7 +66,14 @@ class FakeHost : public uninst::UninstallHost {
   void DropEntry(int position) override { calls.push_back("drop:" + std::to_string(position)); }
   void Refresh() override { calls.push_back("refresh"); }
   void Pause(int milliseconds) override { calls.push_back("pause:" + std::to_string(milliseconds)); }
-  void ProcessMessages() override {}
+  // Whether the windows are held from input now, and the messages handled
+  // while they were.
+  bool holding = false;
+  int pumpedWhileHolding = 0;
+  void ProcessMessages() override {
+    if (holding) ++pumpedWhileHolding;
+  }
+  void HoldInput(bool hold) override { holding = hold; }
   void StartShortcutCleanup(const std::string& folder) override {
     calls.push_back("shortcuts");
     shortcutFolder = folder;
@@ -83,6 +91,10 @@ class UninstallFlow : public uninsttest::UninstFixture {
   void SetUp() override {
     UninstFixture::SetUp();
     MakeFolder("C:\\Program Files\\Other");
+    // The programs the commands name; a command is run only when its
+    // program is found.
+    MakeFile("C:\\Program Files\\Foo\\uninst.exe");
+    MakeFile("C:\\WINDOWS\\system32\\msiexec.exe");
   }
 
   // The entry "Foo" at position 1 (after "Aaa") with its key.
@@ -139,6 +151,50 @@ class UninstallFlow : public uninsttest::UninstFixture {
   FakeHost host_;
 };
 
+// A machine of its own for the pending-folder cases: a lock cannot be undone.
+// C:\Program Files\Foo holds a file; the pending folder's keys are read and
+// written, and can refuse writing, as a standard user meets them.
+struct FolderMachine {
+  FolderMachine() {
+    ready = sandbox.files.AddDrive('c');
+    sandbox.Install();
+    found::CurrentPlatform().registry = &registry;
+    sandbox.system.SetEnvironment("ProgramFiles", "C:\\Program Files");
+    sandbox.system.SetEnvironment("windir", "C:\\WINDOWS");
+    found::InitGlobalVars();
+    ready = ready && sandbox.files.CreateFolder("C:\\Program Files") &&
+            sandbox.files.CreateFolder("C:\\Program Files\\Foo") &&
+            sandbox.files.WriteFileReplace("C:\\Program Files\\Foo\\a.dat", "x");
+  }
+  ~FolderMachine() { found::CurrentPlatform().registry = previousRegistry; }
+  bool Ready() const { return ready; }
+
+  void SetPending(found::RootHandle root, const std::string& folder) {
+    found::TRegistry reg(registry);
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+    reg.WriteString(uninst::kPendingValue, folder);
+  }
+  void Refuse(found::RootHandle root) {
+    found::TRegistry reg(registry);
+    reg.SetRootKey(root);
+    ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
+    registry.DenyFullAccess(root, std::string(uninst::kPendingKey).substr(1));
+  }
+  // The stored "RemoveDir"; nullopt when the value is missing.
+  std::optional<std::string> Pending(found::RootHandle root) {
+    found::TRegistry reg(registry);
+    reg.SetRootKey(root);
+    if (!reg.OpenKeyReadOnly(uninst::kPendingKey) || !reg.ValueExists(uninst::kPendingValue)) return std::nullopt;
+    return reg.ReadString(uninst::kPendingValue);
+  }
+
+  found::RegistryStore* previousRegistry = found::CurrentPlatform().registry;
+  found::SandboxPlatform sandbox;
+  found::SandboxRegistry registry;
+  bool ready = false;
+};
+
 TEST(MsiRemoveCommand, RewritesOnlyAWindowsInstallerInstallCommand) {
   struct Case {
     const char* name;
@@ -161,9 +217,10 @@ TEST(MsiRemoveCommand, RewritesOnlyAWindowsInstallerInstallCommand) {
 TEST_F(UninstallFlow, WindowsInstallerCommandOfModeTwoIsRewrittenAfterConfirmation) {
   const std::string msi = "MsiExec.exe /I{C0DE}";
   AddFoo(msi, 2, "");
-  OnRun("MSIexec.exe /x{C0DE} /qb", [this] { DeleteKey("Foo"); });
+  const std::string started = "\"C:\\WINDOWS\\system32\\MSIexec.exe\" /x{C0DE} /qb";
+  OnRun(started, [this] { DeleteKey("Foo"); });
   uninst::UninstallEntry(list_, 1, host_);
-  EXPECT_EQ(Runs(), std::vector<std::string>{"MSIexec.exe /x{C0DE} /qb"});
+  EXPECT_EQ(Runs(), std::vector<std::string>{started});
   EXPECT_EQ(host_.calls, (std::vector<std::string>{
                              "confirm:Are you sure you want to remove Foo Program from your computer?", "pause:1000",
                              "drop:1"}));
@@ -182,9 +239,10 @@ TEST_F(UninstallFlow, CancellingTheWindowsInstallerConfirmationRunsNothing) {
 
 TEST_F(UninstallFlow, WindowsInstallerCommandOfModeOneRunsAsStoredWithoutQuestion) {
   AddFoo("MsiExec.exe /I{C0DE}", 1, "");
-  OnRun("MsiExec.exe /I{C0DE}", [this] { DeleteKey("Foo"); });
+  const std::string started = "\"C:\\WINDOWS\\system32\\MsiExec.exe\" /I{C0DE}";
+  OnRun(started, [this] { DeleteKey("Foo"); });
   uninst::UninstallEntry(list_, 1, host_);
-  EXPECT_EQ(Runs(), std::vector<std::string>{"MsiExec.exe /I{C0DE}"});
+  EXPECT_EQ(Runs(), std::vector<std::string>{started});
   EXPECT_FALSE(host_.Called("confirm"));
   EXPECT_TRUE(host_.Called("drop:1"));
 }
@@ -282,15 +340,20 @@ TEST_F(UninstallFlow, KeyLeftWithoutDisplayNameIsBackedUpBeforeItIsDeleted) {
   EXPECT_TRUE(existedAtBackup);
   EXPECT_FALSE(KeyExists("Foo"));
 
-  // Without a backup the key stays.
+  // Without a backup the key stays, and the user is told; the program is gone
+  // all the same: its folder is offered, its shortcuts cleaned, its row goes.
   list_.Clear();
   host_ = FakeHost();
   host_.backupResult = false;
-  AddFoo(kUninstaller, 3, "");
+  host_.deleteFolderAnswer = true;
+  MakeFile("C:\\Program Files\\Foo\\data\\user.dat");
+  AddFoo(kUninstaller, 3, kFolder);
   uninst::UninstallEntry(list_, 1, host_);
   EXPECT_TRUE(KeyExists("Foo"));
-  EXPECT_FALSE(host_.Called("drop"));
-  EXPECT_TRUE(host_.Called("failure:The entry of Foo Program could not be backed up.")) << "and the user is told";
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"backup:Foo", "failure:The entry of Foo Program could not be backed up.",
+                                                   "pause:1000", "folder form:Foo Program", "shortcuts", "drop:1"}));
+  EXPECT_FALSE(FolderExists(kFolder));
+  EXPECT_EQ(host_.shortcutFolder, kFolder);
 }
 
 TEST_F(UninstallFlow, KeyAlreadyGoneRefreshesInsteadOfRunning) {
@@ -432,47 +495,83 @@ TEST_F(UninstallFlow, RemoveFolderStates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A fresh folder for each case: a lock cannot be undone.
-    found::SandboxPlatform sandbox;
-    ASSERT_TRUE(sandbox.files.AddDrive('c'));
-    found::SandboxRegistry registry;
-    sandbox.Install();
-    found::CurrentPlatform().registry = &registry;
-    sandbox.system.SetEnvironment("ProgramFiles", "C:\\Program Files");
-    sandbox.system.SetEnvironment("windir", "C:\\WINDOWS");
-    found::InitGlobalVars();
-    ASSERT_TRUE(sandbox.files.CreateFolder("C:\\Program Files"));
-    ASSERT_TRUE(sandbox.files.CreateFolder("C:\\Program Files\\Foo"));
-    ASSERT_TRUE(sandbox.files.WriteFileReplace("C:\\Program Files\\Foo\\a.dat", "x"));
+    FolderMachine m;
+    ASSERT_TRUE(m.Ready());
     if (c.inUse) {
-      ASSERT_TRUE(sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
+      ASSERT_TRUE(m.sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
     }
-    found::TRegistry reg(registry);
-    reg.SetRootKey(found::kHkeyLocalMachine);
-    if (c.pendingBefore) {
-      ASSERT_TRUE(reg.OpenKey(uninst::kPendingKey, true));
-      reg.WriteString(uninst::kPendingValue, *c.pendingBefore);
-      reg.CloseKey();
-    }
-    std::vector<std::string> asked;
-    uninst::RemoveFolder(c.folder, [&](const std::string& text) {
-      asked.push_back(text);
-      return c.answerYes;
-    });
+    if (c.pendingBefore) m.SetPending(found::kHkeyLocalMachine, *c.pendingBefore);
+    std::vector<std::string> asked, told;
+    uninst::RemoveFolder(
+        c.folder,
+        [&](const std::string& text) {
+          asked.push_back(text);
+          return c.answerYes;
+        },
+        [&](const std::string& text) { told.push_back(text); });
     EXPECT_EQ(!asked.empty(), c.asked);
     if (!asked.empty()) {
       EXPECT_EQ(asked[0], "Cannot remove folder " + foo +
                               " ,It is being used by another person or program.Would you like to remove it at next start?");
     }
-    EXPECT_EQ(sandbox.files.DirectoryExists("C:\\Program Files\\Foo"), c.folderStays);
-    EXPECT_TRUE(sandbox.files.DirectoryExists("C:\\Program Files"));
-    std::optional<std::string> pending;
-    if (reg.OpenKey(uninst::kPendingKey, false) && reg.ValueExists(uninst::kPendingValue)) {
-      pending = reg.ReadString(uninst::kPendingValue);
-    }
-    EXPECT_EQ(pending, c.pendingAfter);
-    found::CurrentPlatform().registry = &registry_;
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(m.sandbox.files.DirectoryExists("C:\\Program Files\\Foo"), c.folderStays);
+    EXPECT_TRUE(m.sandbox.files.DirectoryExists("C:\\Program Files"));
+    EXPECT_EQ(m.Pending(found::kHkeyLocalMachine), c.pendingAfter);
+    EXPECT_EQ(m.Pending(found::kHkeyCurrentUser), std::nullopt);
   }
+}
+
+// A standard user may not write below HKEY_LOCAL_MACHINE: the folder is kept
+// for the next start in the user's key, both keys are retried at start, and
+// when neither takes it the user is told.
+TEST_F(UninstallFlow, APendingFolderGoesWhereItCanBeKept) {
+  const std::string foo = "C:\\Program Files\\Foo\\";
+  const std::string bar = "C:\\Program Files\\Bar\\";
+  struct Case {
+    const char* name;
+    std::string folder;  // given to RemoveFolder
+    bool fooInUse;
+    bool machineRefuses, userRefuses;
+    std::optional<std::string> machineBefore, userBefore;
+    std::optional<std::string> machineAfter, userAfter;
+    bool told;
+    bool fooStays, barStays;
+  };
+  const Case cases[] = {
+      {"the machine's key is refused: the user's keeps it", foo, true, true, false, std::nullopt, std::nullopt,
+       std::nullopt, foo, false, true, true},
+      {"both refused: the user is told", foo, true, true, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       true, true, true},
+      {"start-up retries both keys", "", false, false, false, bar, foo, std::nullopt, std::nullopt, false, false, false},
+      {"start-up, in use again: kept where it was", "", true, false, false, std::nullopt, foo, std::nullopt, foo, false,
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderMachine m;
+    ASSERT_TRUE(m.Ready());
+    ASSERT_TRUE(m.sandbox.files.CreateFolder("C:\\Program Files\\Bar"));
+    if (c.fooInUse) {
+      ASSERT_TRUE(m.sandbox.files.Lock("C:\\Program Files\\Foo\\a.dat"));
+    }
+    if (c.machineBefore) m.SetPending(found::kHkeyLocalMachine, *c.machineBefore);
+    if (c.userBefore) m.SetPending(found::kHkeyCurrentUser, *c.userBefore);
+    if (c.machineRefuses) m.Refuse(found::kHkeyLocalMachine);
+    if (c.userRefuses) m.Refuse(found::kHkeyCurrentUser);
+    std::vector<std::string> told;
+    uninst::RemoveFolder(c.folder, [](const std::string&) { return true; },
+                         [&](const std::string& text) { told.push_back(text); });
+    EXPECT_EQ(m.Pending(found::kHkeyLocalMachine), c.machineAfter);
+    EXPECT_EQ(m.Pending(found::kHkeyCurrentUser), c.userAfter);
+    EXPECT_EQ(told, c.told ? std::vector<std::string>{uninst::PendingNotStoredText(foo)} : std::vector<std::string>{});
+    EXPECT_EQ(m.sandbox.files.DirectoryExists(foo), c.fooStays);
+    EXPECT_EQ(m.sandbox.files.DirectoryExists(bar), c.barStays);
+    EXPECT_EQ(uninst::PendingFolder(), c.machineAfter ? *c.machineAfter : c.userAfter.value_or(""));
+  }
+  EXPECT_EQ(uninst::PendingNotStoredText("C:\\A\\"),
+            "The folder C:\\A\\ could not be noted for removal at next start. Please delete it yourself when it is no "
+            "longer in use.");
 }
 
 TEST_F(UninstallFlow, EveryStepWorksOnTheEntrysOwnKey) {
@@ -538,9 +637,13 @@ TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
     std::vector<std::string> calls;
     size_t runs;
   };
+  MakeFile("C:\\Program Files\\Foo\\foo.exe");
+  MakeFile("C:\\Program Files\\Foo\\broken.exe");
   const Case cases[] = {
       {"runs", "\"C:\\Program Files\\Foo\\foo.exe\" /modify", true, {}, 1},
-      {"cannot start", "\"C:\\Program Files\\Foo\\missing.exe\" /modify", false, {"find program:Foo Program"}, 1},
+      {"cannot start", "\"C:\\Program Files\\Foo\\broken.exe\" /modify", false, {"find program:Foo Program"}, 1},
+      {"no such program: nothing is started", "\"C:\\Program Files\\Foo\\missing.exe\" /modify", false,
+       {"find program:Foo Program"}, 0},
       {"no modify command", "", false, {}, 0},
   };
   for (const Case& c : cases) {
@@ -561,6 +664,63 @@ TEST_F(UninstallFlow, ChangeRunsTheModifyCommandOrOffersAnother) {
       EXPECT_EQ(host_.findProgramCommand, c.modifyCommand);
     }
     EXPECT_TRUE(KeyExists("Foo")) << "nothing changes in the registry";
+    found::CurrentPlatform().processes = &sandbox_.processes;
+  }
+}
+
+// The program the command-line routines found is started, named as the
+// program (C:\Program.exe lies in the way of the unquoted command). While it
+// runs the windows take no input and their messages are handled; an
+// uninstall waits for the uninstaller's copies of itself, a change does not.
+TEST_F(UninstallFlow, CommandsRunAsJudgedWhileTheWindowsHoldInput) {
+  MakeFile("C:\\Program.exe");
+  MakeFile("C:\\Program Files\\Foo\\foo.exe");
+  const std::string uninstall = "C:\\Program Files\\Foo\\uninst.exe /S";
+  const std::string modify = "C:\\Program Files\\Foo\\foo.exe /modify";
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string program;
+    std::string commandLine;
+    found::WaitScope scope;
+    std::uint32_t othersMilliseconds;
+  };
+  const Case cases[] = {
+      {"uninstall", [&] { uninst::UninstallEntry(list_, 1, host_); }, "C:\\Program Files\\Foo\\uninst.exe",
+       "\"C:\\Program Files\\Foo\\uninst.exe\" /S", found::WaitScope::ProgramAndItsCopies, found::kOtherProcessesWaitMs},
+      {"Windows Installer", [&] {
+         list_.At(1)->UninstallCommand = "MsiExec.exe /I{C0DE}";
+         list_.At(1)->ModifyMode = 2;
+         uninst::UninstallEntry(list_, 1, host_);
+       },
+       "C:\\WINDOWS\\system32\\MSIexec.exe", "\"C:\\WINDOWS\\system32\\MSIexec.exe\" /x{C0DE} /qb",
+       found::WaitScope::ProgramAndItsCopies, found::kOtherProcessesWaitMs},
+      {"change", [&] { uninst::ChangeEntry(list_, 1, host_); }, "C:\\Program Files\\Foo\\foo.exe",
+       "\"C:\\Program Files\\Foo\\foo.exe\" /modify", found::WaitScope::Program, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    host_ = FakeHost();
+    found::SandboxProcesses processes;
+    found::CurrentPlatform().processes = &processes;
+    AddFoo(uninstall, 2, "");
+    list_.At(1)->ModifyCommand = modify;
+    bool heldWhileRunning = false;
+    processes.Register(c.commandLine, [&]() -> std::optional<std::uint32_t> {
+      heldWhileRunning = host_.holding;
+      return 0;
+    });
+    c.act();
+    const auto runs = processes.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, c.program);
+    EXPECT_EQ(runs[0].commandLine, c.commandLine);
+    EXPECT_EQ(runs[0].scope, c.scope);
+    EXPECT_EQ(runs[0].othersMilliseconds, c.othersMilliseconds);
+    EXPECT_TRUE(heldWhileRunning);
+    EXPECT_GE(host_.pumpedWhileHolding, 1);
+    EXPECT_FALSE(host_.holding) << "input is given back";
     found::CurrentPlatform().processes = &sandbox_.processes;
   }
 }

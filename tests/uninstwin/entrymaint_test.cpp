@@ -164,15 +164,14 @@ class EntryMaintenance : public ::testing::Test {
   std::set<std::string> stampsBefore_;
 };
 
+// "Remove this entry" backs the entry up before it deletes it, so the
+// restore dialog brings it back.
 TEST_F(EntryMaintenance, RestoreDialogBringsARemovedEntryBackBitForBit) {
   EntryGuard guard(tp::viewer::kKeyName);
   ASSERT_TRUE(guard.Saved());
   ASSERT_FALSE(guard.Before().empty());
   const uninst::TResultData* viewer = Entry(tp::viewer::kKeyName);
   ASSERT_NE(viewer, nullptr);
-  ASSERT_TRUE(uninst::BackupEntry(*viewer));
-  const std::vector<std::string> stamps = NewStamps();
-  ASSERT_EQ(stamps.size(), 1u);
 
   Answerer remove({{"#32770",
                     "Are you sure you want to remove " + std::string(tp::viewer::kDisplayName) +
@@ -181,6 +180,8 @@ TEST_F(EntryMaintenance, RestoreDialogBringsARemovedEntryBackBitForBit) {
   ASSERT_TRUE(uninst::RemoveEntryCommand(viewer));
   ASSERT_TRUE(remove.AllAnswered());
   ASSERT_FALSE(KeyExists(tp::viewer::kKeyName));
+  const std::vector<std::string> stamps = NewStamps();
+  ASSERT_EQ(stamps.size(), 1u) << "the removal made its backup";
 
   uninst::TfrmRestore dialog;
   ASSERT_TRUE(dialog.Create(&main_));

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,41 @@ TEST_F(UninstallerWindow, FindNextStepsThroughMatchesThenWarnsAndStartsOver) {
   EXPECT_TRUE(warning.AllAnswered());
   SendMessageW(guidriver::FindChild(find, "Button", "Find Next"), BM_CLICK, 0, 0);
   EXPECT_EQ(main_.SelectedRow(), found[0]) << "starts over at the top";
+}
+
+// While a listing runs the list shows its first rows only: Find Next must not
+// select a program beyond them, which the user could not see and "Remove"
+// would act on.
+TEST_F(UninstallerWindow, FindNextDuringAListingFindsOnlyTheRowsShown) {
+  uninst::TfrmUninstaller listing(app_.Dispatcher());
+  ASSERT_TRUE(listing.Create());  // not shown: no listing of its own starts
+  const int hiddenRow = uninst::kRowsWhileListing + 5;
+  for (int i = 0; i < uninst::kRowsWhileListing + 10; ++i) {
+    auto entry = std::make_unique<TResultData>();
+    // The row found at the end has a real entry's key, so its size worker
+    // ends in a size the test can wait for.
+    entry->KeyName = i == hiddenRow ? tp::editor::kKeyName : "CobaltFind" + std::to_string(i);
+    entry->ProgramName = "Cobalt Find " + std::to_string(100 + i);
+    listing.AddEntry(std::move(entry), i);
+  }
+  ASSERT_EQ(listing.ShownRowCount(), uninst::kRowsWhileListing);
+  listing.actSearch->Execute();
+  HWND find = FindWindowW(L"TfrmFind", nullptr);
+  ASSERT_NE(find, nullptr);
+  const std::string hidden = "Cobalt Find " + std::to_string(100 + hiddenRow);
+  SetWindowTextW(guidriver::FindChild(find, "Edit"), found::Widen(hidden).c_str());
+  {
+    Answerer warning({{"#32770", "The search string could not found.", guidriver::Press(IDOK)}});
+    SendMessageW(guidriver::FindChild(find, "Button", "Find Next"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(warning.AllAnswered());
+  }
+  EXPECT_EQ(listing.SelectedRow(), -1);
+  listing.ListingDone();
+  SendMessageW(guidriver::FindChild(find, "Button", "Find Next"), BM_CLICK, 0, 0);
+  ASSERT_GE(listing.SelectedRow(), 0);
+  const TResultData& selected = *listing.Programs().At(listing.SelectedRow());
+  EXPECT_EQ(selected.ProgramName, hidden) << "shown once the listing is done";
+  EXPECT_TRUE(guidriver::PumpUntil([&] { return !selected.SizeText.empty(); }));
 }
 
 TEST_F(UninstallerWindow, TypingALetterInTheListOpensFindWithIt) {

@@ -2,7 +2,8 @@
 // entries of the test session: the programs' own uninstallers run (and
 // relaunch themselves from TEMP), the entry leaves the list, a leftover
 // folder is offered and deleted with the shortcuts into it, a missing
-// uninstaller leads to the error form, a protected folder is never offered.
+// uninstaller leads to the error form, a protected folder is never offered,
+// and a program an uninstaller leaves running holds the window only a while.
 // Every test puts back what it removed.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 #include "cleanerwin/gui_driver.h"
 #include "uninstwin/program_rows.h"
+#include "foundation/backends/win32/unique_handle.h"
+#include "foundation/backends/win32/win32_files.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/functions.h"
@@ -231,6 +234,9 @@ TEST_F(UninstallWorkflow, LeftoverFolderIsOfferedAndDeletedWithTheShortcutsIntoI
   ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
   EXPECT_FALSE(FileExists(desktopLink));
   EXPECT_FALSE(FileExists(intoFolder));
+  const std::string bin = winetest::RecycleBinFolder();
+  ASSERT_FALSE(bin.empty());
+  EXPECT_TRUE(FileExists(bin + "Leftover Data.LNK")) << "the shortcuts went to the recycle bin";
   EXPECT_TRUE(FileExists(sibling));
   EXPECT_TRUE(FileExists(url));
   EXPECT_TRUE(FileExists(otherLink)) << "another program's shortcut";
@@ -374,6 +380,143 @@ TEST_F(UninstallWorkflow, ChangeRunsTheModifyCommandOrOffersAnotherProgram) {
   found::TRegistry reg;
   reg.SetRootKey(found::kHkeyLocalMachine);
   EXPECT_TRUE(reg.DeleteKey(uninst::EntryKeyPath(key)));
+}
+
+// The uninstaller removes its entry, starts a program that stays (a browser
+// on a farewell page; here this test program sleeping) and ends. The wait
+// gives that program its time, not more; meanwhile the window takes no
+// input and keeps painting.
+TEST_F(UninstallWorkflow, AProgramTheUninstallerLeavesRunningHoldsTheWindowOnlyAWhile) {
+  const std::string key = "CobaltTestSlowTree";
+  const std::string flag = found::GlobalVars.TempDir + "cobalt-sleeper-" + std::to_string(GetCurrentProcessId());
+  struct CleanUp {
+    std::string flag, key;
+    ~CleanUp() {
+      SetEnvironmentVariableW(L"COBALT_TEST_FLAG_FILE", nullptr);
+      (void)found::CurrentPlatform().files->DeleteOneFile(flag);
+      found::TRegistry reg;
+      reg.SetRootKey(found::kHkeyLocalMachine);
+      (void)reg.DeleteKey(uninst::EntryKeyPath(key));
+    }
+  } cleanUp{flag, key};
+  (void)found::CurrentPlatform().files->DeleteOneFile(flag);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"COBALT_TEST_FLAG_FILE", found::Widen(flag).c_str()));
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string command = found::GlobalVars.SystemDir + "cmd.exe /c reg delete \"HKLM" + uninst::EntryKeyPath(key) +
+                              "\" /f & start \"\" /b \"" + found::Narrow(self) +
+                              "\" --gtest_also_run_disabled_tests "
+                              "--gtest_filter=UninstallWorkflowHelper.DISABLED_WritesItsIdThenSleeps";
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(found::kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath(key), true));
+    reg.WriteString("DisplayName", "Cobalt Slow Tree Test");
+    reg.WriteString("UninstallString", command);
+  }
+  Relist();
+  Select(key);
+
+  // Once the sleeper runs, the uninstaller has ended and the wait goes on.
+  std::atomic<bool> sleeperSeen{false}, enabledMeanwhile{true}, painted{false};
+  std::string sleeperId;
+  const HWND window = main_.Handle();
+  std::thread watcher([&] {
+    for (int i = 0; i < 200 && sleeperId.empty(); ++i) {
+      std::string text;
+      if (found::CurrentPlatform().files->ReadWholeFile(flag, text) && !text.empty()) sleeperId = text;
+      Sleep(50);
+    }
+    if (sleeperId.empty()) return;
+    sleeperSeen = true;
+    enabledMeanwhile = IsWindowEnabled(window) != FALSE;
+    InvalidateRect(window, nullptr, FALSE);
+    for (int i = 0; i < 40 && !painted; ++i) {
+      Sleep(50);
+      painted = GetUpdateRect(window, nullptr, FALSE) == FALSE;
+    }
+  });
+  const ULONGLONG before = GetTickCount64();
+  Remove();
+  const ULONGLONG waited = GetTickCount64() - before;
+  watcher.join();
+
+  ASSERT_TRUE(sleeperSeen) << "the uninstaller left its program running";
+  found::UniqueHandle sleeper(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::stoul(sleeperId)));
+  ASSERT_TRUE(sleeper);
+  EXPECT_EQ(WaitForSingleObject(sleeper.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it still runs";
+  TerminateProcess(sleeper.get(), 1);
+  WaitForSingleObject(sleeper.get(), 5000);
+  EXPECT_GE(waited, found::kOtherProcessesWaitMs - 1000) << "it had its time";
+  EXPECT_LT(waited, found::kOtherProcessesWaitMs + 20000) << "and no more";
+  EXPECT_FALSE(enabledMeanwhile) << "no input while the uninstaller ran";
+  EXPECT_TRUE(painted) << "the window painted while it waited";
+  EXPECT_TRUE(IsWindowEnabled(window)) << "input is back";
+  EXPECT_EQ(PositionOf(key), -1) << "the program is gone";
+}
+
+// Runs only when started by the test above, as the program an uninstaller
+// leaves running.
+TEST(UninstallWorkflowHelper, DISABLED_WritesItsIdThenSleeps) {
+  wchar_t flag[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableW(L"COBALT_TEST_FLAG_FILE", flag, MAX_PATH), 0u);
+  ASSERT_TRUE(found::Win32FileSystem().WriteFileReplace(found::Narrow(flag), std::to_string(GetCurrentProcessId())));
+  Sleep(120000);
+}
+
+// A per-user program whose uninstaller sits directly in the user's local
+// application data: that folder comes out as its install folder. The program
+// goes; the folder, with everything of other programs in it, is neither
+// offered nor are the shortcuts into it cleaned.
+TEST_F(UninstallWorkflow, APerUserProgramInLocalAppDataLeavesThatFolderAlone) {
+  wchar_t localBuffer[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", localBuffer, MAX_PATH), 0u);
+  const std::string local = found::Narrow(localBuffer);
+  const std::string uninstaller = local + "\\cobalt-peruser-uninst.exe";
+  const std::string key = "CobaltTestPerUser";
+  const uninst::EntryKey entry(found::kHkeyCurrentUser, uninst::kUninstallKey, key);
+  const std::string otherProgram = local + "\\Cobalt Other\\other.exe";
+  const std::string otherLink = Desktop() + "Cobalt Other Local.lnk";
+  struct CleanUp {
+    std::vector<std::string> files;
+    uninst::EntryKey key;
+    ~CleanUp() {
+      for (const std::string& file : files) (void)found::CurrentPlatform().files->DeleteOneFile(file);
+      (void)found::CurrentPlatform().files->RemoveEmptyFolder(files.back().substr(0, files.back().rfind('\\')));
+      found::TRegistry reg;
+      reg.SetRootKey(key.root);
+      (void)reg.DeleteKey(key.Path());
+    }
+  } cleanUp{{uninstaller, otherLink, otherProgram}, entry};
+  ASSERT_TRUE(CopyFileW(found::Widen(TestFolder() + "installers\\cobalt_test_payload.exe").c_str(),
+                        found::Widen(uninstaller).c_str(), FALSE));
+  ASSERT_TRUE(found::ForceFolders(local + "\\Cobalt Other"));
+  ASSERT_TRUE(found::CurrentPlatform().files->WriteFileReplace(otherProgram, "MZ"));
+  ASSERT_TRUE(winetest::MakeShortcut(otherLink, otherProgram));
+  {
+    found::TRegistry reg;
+    reg.SetRootKey(entry.root);
+    ASSERT_TRUE(reg.OpenKey(entry.Path(), true));
+    reg.WriteString("DisplayName", "Cobalt Per-User Test");
+    reg.WriteString("UninstallString", "\"" + uninstaller + "\" /uninstall " + key);
+  }
+  Relist();
+  Select(key);
+  const uninst::TResultData& listed = *main_.Programs().At(main_.SelectedRow());
+  ASSERT_EQ(listed.Root, found::kHkeyCurrentUser);
+  ASSERT_TRUE(found::SameText(listed.InstallFolder, local + "\\")) << listed.InstallFolder;
+
+  Answerer answers({{"TfrmRemoveEntry", "", guidriver::Press(IDOK)}, {"#32770", "", guidriver::Press(IDYES)}});
+  Remove();
+  EXPECT_FALSE(found::TRegistry().KeyExists(entry.Path())) << "the uninstaller ran";
+  EXPECT_EQ(PositionOf(key), -1);
+  EXPECT_TRUE(answers.Seen().empty()) << "no form and no question";
+  EXPECT_FALSE(answers.AllAnswered());
+  guidriver::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(cleanups_, 0) << "no shortcut cleanup for that folder";
+  EXPECT_TRUE(FolderExists(local));
+  EXPECT_TRUE(FileExists(otherProgram));
+  EXPECT_TRUE(FileExists(otherLink)) << "another program's shortcut into it";
 }
 
 TEST_F(UninstallWorkflow, ProtectedInstallFolderIsNeverOffered) {

@@ -1,6 +1,7 @@
 // The platform under WOW64 where a path names something only the 64-bit view
 // holds: starting a program, listing a folder, the shell's deletion, and the
-// registry editor that "Open in Regedit" drives.
+// registry editor that "Open in Regedit" drives; and the shell's known
+// folders of the 64-bit prefix, which are never deleted.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include "cleanerwin/regedit_window.h"
 #include "foundation/functions.h"
 #include "uninstaller/core/threadfindicon.h"
+#include "wine/known_folders.h"
 #include "wow64/wow64_fixture.h"
 
 namespace {
@@ -108,7 +110,7 @@ TEST_F(Wow64, ShellDeletionRefusesAnItemRedirectionDoesNotReach) {
                         Case{redirectedFolder, true}}) {
     SCOPED_TRACE(c.path);
     for (const bool toRecycleBin : {true, false}) {
-      EXPECT_EQ(found::DeletePath(c.path, toRecycleBin), c.deleted);
+      EXPECT_EQ(found::CurrentPlatform().shell->DeleteItem(c.path, toRecycleBin), c.deleted);
       if (c.deleted) break;
     }
     EXPECT_EQ(NativeItemExists(c.path), !c.deleted);
@@ -135,5 +137,9 @@ TEST_F(Wow64, FolderOnlyTheNativeViewHasIsListedThere) {
   EXPECT_EQ(found::FileSizeOf(folder + "\\app.exe"), 1234u);
   EXPECT_EQ(uninst::IconFileOfFolder(folder), folder + "\\app.exe");
 }
+
+// The table of the 64-bit prefix: Program Files and its (x86) twin, SysWOW64,
+// both Common Files, besides the profile folders.
+TEST_F(Wow64, EveryKnownFolderOfThePrefixIsProtected) { winetest::ExpectTheShellsFoldersProtected(); }
 
 }  // namespace

@@ -24,8 +24,9 @@ void CheckShortcut(const std::string& file, const std::string& targetFolder) {
   const std::string target = ResolveShortcut(file);
   if (target.empty()) return;
   const std::string stored = found::CurrentPlatform().shell->ShortcutStoredTarget(file).value_or(target);
-  // The result of the deletion does not matter: a shortcut that stays is harmless.
-  if (ShortcutPointsInto(target, stored, targetFolder)) (void)found::CurrentPlatform().files->DeleteOneFile(file);
+  // Into the recycle bin, so a user can get it back. The result does not
+  // matter: a shortcut that stays is harmless.
+  if (ShortcutPointsInto(target, stored, targetFolder)) (void)found::CurrentPlatform().shell->DeleteItem(file, true);
 }
 
 void WalkShortcutFolder(const std::string& folder, const std::string& targetFolder) {

@@ -1,4 +1,4 @@
-// TCleanShortcuts: after a program was removed, deletes the shortcut files on
+// TCleanShortcuts: after a program was removed, recycles the shortcut files on
 // the desktops, in the recent documents and in the Start menus of the All
 // Users and the current user's profile that point into its folder.
 #pragma once
@@ -27,9 +27,10 @@ bool TargetInFolder(const std::string& target, const std::string& targetFolder);
 // exists outside `targetFolder` (another program's shortcut, alive).
 bool ShortcutPointsInto(const std::string& target, const std::string& storedTarget, const std::string& targetFolder);
 
-// Deletes every ".lnk" file (any case) below the six folders that points
-// into `targetFolder` (ShortcutPointsInto). Nothing for an empty or protected folder: a
-// protected folder holds other programs, whose shortcuts must stay.
+// Sends every ".lnk" file (any case) below the six folders that points into
+// `targetFolder` (ShortcutPointsInto) to the recycle bin. Nothing for an empty
+// or protected folder: a protected folder holds other programs, whose
+// shortcuts must stay.
 void CleanShortcuts(const std::string& targetFolder);
 
 class TCleanShortcuts : public found::TThread {

@@ -118,6 +118,14 @@ bool DeleteEntryKey(const EntryKey& key) {
   return !reg.KeyExists(key.Path());
 }
 
+RemoveOutcome BackUpAndRemoveEntry(const EntryKey& key, const std::string& programName) {
+  found::TRegistry reg;
+  reg.SetRootKey(key.root);
+  if (!found::Trim(key.name).empty() && !reg.KeyExists(key.Path())) return RemoveOutcome::Removed;
+  if (!BackupEntry(key, programName)) return RemoveOutcome::NotBackedUp;
+  return DeleteEntryKey(key) ? RemoveOutcome::Removed : RemoveOutcome::NotRemoved;
+}
+
 std::unique_ptr<found::TRegistry> OpenEntryForEdit(const EntryKey& key) {
   auto reg = std::make_unique<found::TRegistry>();
   reg->SetRootKey(key.root);
@@ -133,9 +141,22 @@ EntryProperties ReadEntryProperties(found::TRegistry& key) {
   return p;
 }
 
+namespace {
+
+// An expandable value ("%ProgramFiles%\App\uninst.exe") must go on expanding.
+void WriteTextKeepingType(found::TRegistry& key, const std::string& name, const std::string& text) {
+  if (key.HasOpenKey() && key.GetDataType(name) == found::TRegDataType::rdExpandString) {
+    key.WriteExpandString(name, text);
+  } else {
+    key.WriteString(name, text);
+  }
+}
+
+}  // namespace
+
 void WriteEntryProperties(found::TRegistry& key, const std::string& displayName, const std::string& uninstallString) {
-  key.WriteString("DisplayName", found::Trim(displayName));
-  key.WriteString("UninstallString", found::Trim(uninstallString));
+  WriteTextKeepingType(key, "DisplayName", found::Trim(displayName));
+  WriteTextKeepingType(key, "UninstallString", found::Trim(uninstallString));
 }
 
 std::vector<AutofixRow> InvalidEntries(const ProgramList& list) {

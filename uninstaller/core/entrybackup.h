@@ -72,6 +72,12 @@ bool ImportAll(const std::string& fileName);
 // An empty key name is refused: it would name the Uninstall key itself.
 bool DeleteEntryKey(const EntryKey& key);
 
+// "Remove this entry", once the user has agreed: backs the entry up (so the
+// restore dialog can bring it back), then deletes its key. A key that could
+// not be backed up is not deleted. A key already gone counts as removed.
+enum class RemoveOutcome { Removed, NotBackedUp, NotRemoved };
+RemoveOutcome BackUpAndRemoveEntry(const EntryKey& key, const std::string& programName);
+
 // The entry's key opened for the properties dialog, without creating it; the
 // registry object has no open key when the key is missing.
 std::unique_ptr<found::TRegistry> OpenEntryForEdit(const EntryKey& key);
@@ -82,7 +88,8 @@ struct EntryProperties {
 };
 // "DisplayName" and "UninstallString" as the registry holds them now.
 EntryProperties ReadEntryProperties(found::TRegistry& key);
-// Writes both values trimmed, as strings, name first. Raises
+// Writes both values trimmed, name first, each as text of the type it has
+// now (expandable stays expandable; a missing one becomes plain). Raises
 // found::ERegistryException when the key is not open or a write is refused.
 void WriteEntryProperties(found::TRegistry& key, const std::string& displayName, const std::string& uninstallString);
 

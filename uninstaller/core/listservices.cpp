@@ -1,5 +1,7 @@
 #include "uninstaller/core/listservices.h"
 
+#include <algorithm>
+
 #include "foundation/registry.h"
 #include "foundation/text.h"
 #include "foundation/textfile.h"
@@ -97,10 +99,11 @@ void FillSupportRows(found::TRegistry& key, const TResultData& entry, SupportInf
 
 }  // namespace
 
-std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start) {
+std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start, int shown) {
   if (text.empty()) return std::nullopt;
   const std::string wanted = UpperLatin(text);
-  for (int i = start < 0 ? 0 : start; i < list.Count(); ++i) {
+  const int end = std::min(list.Count(), shown);
+  for (int i = start < 0 ? 0 : start; i < end; ++i) {
     if (UpperLatin(list.At(i)->ProgramName).find(wanted) != std::string::npos) return i;
   }
   return std::nullopt;
@@ -121,7 +124,8 @@ std::string ExportFileName(const std::string& chosen) { return found::WithExtens
 bool IsLinkText(const std::string& text) {
   const std::string upper = UpperLatin(text);
   const std::string trimmed = UpperLatin(found::Trim(text));
-  return upper.find("HTTP://") != std::string::npos || (trimmed.size() >= 3 && trimmed.compare(1, 2, ":\\") == 0) ||
+  return upper.find("HTTP://") != std::string::npos || upper.find("HTTPS://") != std::string::npos ||
+         (trimmed.size() >= 3 && trimmed.compare(1, 2, ":\\") == 0) ||
          upper.find("FILE://") != std::string::npos || trimmed.compare(0, 4, "WWW.") == 0;
 }
 

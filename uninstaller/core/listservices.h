@@ -10,9 +10,11 @@
 
 namespace uninst {
 
-// The first position from `start` on whose ProgramName contains `text`
-// (letters a-z folded only); nullopt when none (an empty text matches none).
-std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start);
+// The first position from `start` on, among the first `shown` rows (those
+// the list shows; a listing shows only its first ones), whose ProgramName
+// contains `text` (letters a-z folded only); nullopt when none (an empty text
+// matches none).
+std::optional<int> FindNextProgram(const ProgramList& list, const std::string& text, int start, int shown);
 
 // The lines of "Export Application List", without line ends.
 std::vector<std::string> ExportListLines(const ProgramList& list, const std::string& today);
@@ -38,8 +40,8 @@ struct SupportInfo {
   std::string stoppedAt;
 };
 
-// A text the link label opens: contains "HTTP://" or "FILE://" (any case),
-// is a drive path ("X:\..." after trimming), or starts with "WWW.".
+// A text the link label opens: contains "HTTP://", "HTTPS://" or "FILE://" (any
+// case), is a drive path ("X:\..." after trimming), or starts with "WWW.".
 bool IsLinkText(const std::string& text);
 
 // What the support window shows for the entry; reading stops at a value that

@@ -18,8 +18,6 @@ std::unique_ptr<found::TRegistry> RegistryAt(found::RootHandle root) {
   return reg;
 }
 
-std::unique_ptr<found::TRegistry> MachineRegistry() { return RegistryAt(found::kHkeyLocalMachine); }
-
 // True while the entry's key still has what makes it a program of the list:
 // then it must stay listed, whatever failed.
 bool StillRegistered(const EntryKey& key) {
@@ -34,6 +32,14 @@ bool StillRegistered(const EntryKey& key) {
 void DropWhereItIsNow(const ProgramList& programs, std::uint64_t entryId, UninstallHost& host) {
   const int position = programs.PositionOf(entryId);
   if (position >= 0) host.DropEntry(position);
+}
+
+// Runs an external program's command line as its routines judged it.
+int RunExternal(UninstallHost& host, const std::string& commandLine, found::WaitScope scope) {
+  host.HoldInput(true);
+  const int result = found::RunAndWait(commandLine, kShowNormal, scope, [&host] { host.ProcessMessages(); });
+  host.HoldInput(false);
+  return result;
 }
 
 }  // namespace
@@ -95,11 +101,13 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
   int r = -1;
   if (e.ModifyMode == 2) {
     if (const std::optional<std::string> msi = MsiRemoveCommand(e.UninstallCommand)) {
-      r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName)) ? found::RunAndWait(*msi, kShowNormal) : 1;
+      r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName))
+              ? RunExternal(host, *msi, found::WaitScope::ProgramAndItsCopies)
+              : 1;
     }
   }
   // The program's own uninstaller asks its own questions.
-  if (r == -1) r = found::RunAndWait(e.UninstallCommand, kShowNormal);
+  if (r == -1) r = RunExternal(host, e.UninstallCommand, found::WaitScope::ProgramAndItsCopies);
 
   if (r == -1) {
     bool backup = true;
@@ -120,18 +128,22 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
 
   if (!ProgramGone(key)) return;
 
-  // Values the uninstaller left in its key are backed up before they go.
+  // Values the uninstaller left in its key are backed up before they go. A
+  // key that cannot be backed up stays; the program is gone all the same,
+  // and what it left in its folder and shortcuts is still offered.
   if (EntryKeyExists(key) && !host.BackupEntry(e)) {
     host.ShowFailure(BackupFailedText(e.ProgramName));
-    return;
+  } else {
+    (void)RegistryAt(key.root)->DeleteKey(key.Path());
   }
-  (void)RegistryAt(key.root)->DeleteKey(key.Path());
   host.Pause(1000);
   const bool protectedFolder = !folder.empty() && found::IsProtectedFolder(folder);
   if (!folder.empty() && !protectedFolder && found::CurrentPlatform().files->DirectoryExists(folder)) {
     const std::string longFolder = found::GetLongPath(folder);
     if (host.AskDeleteFolder(e.ProgramName, longFolder)) {
-      RemoveFolder(longFolder, [&host](const std::string& text) { return host.AskRemoveLater(text); });
+      RemoveFolder(
+          longFolder, [&host](const std::string& text) { return host.AskRemoveLater(text); },
+          [&host](const std::string& text) { host.ShowFailure(text); });
     }
   }
   host.ProcessMessages();
@@ -148,35 +160,95 @@ void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host)
     return;
   }
   if (e.ModifyCommand.empty()) return;
-  if (found::RunAndWait(e.ModifyCommand, kShowNormal) == -1) host.ShowFindProgram(e.ProgramName, e.ModifyCommand);
-}
-
-std::string PendingFolder() {
-  auto reg = std::make_unique<found::TRegistry>();
-  reg->SetRootKey(found::kHkeyLocalMachine);
-  if (!reg->OpenKey(kPendingKey, false)) return {};
-  if (!reg->ValueExists(kPendingValue)) return {};
-  return reg->ReadString(kPendingValue);
-}
-
-void RemoveFolder(const std::string& folder, const std::function<bool(const std::string&)>& askLater) {
-  std::string target = folder;
-  if (target.empty()) {
-    target = PendingFolder();
-    if (target.empty()) return;
+  if (RunExternal(host, e.ModifyCommand, found::WaitScope::Program) == -1) {
+    host.ShowFindProgram(e.ProgramName, e.ModifyCommand);
   }
+}
+
+namespace {
+
+// Where a folder pending for the next start is kept: the machine's key, and
+// the user's where the machine's is refused (a standard user's).
+constexpr found::RootHandle kPendingRoots[] = {found::kHkeyLocalMachine, found::kHkeyCurrentUser};
+
+std::string PendingFolderAt(found::RootHandle root) {
+  auto reg = RegistryAt(root);
+  if (!reg->OpenKeyReadOnly(kPendingKey)) return {};
+  if (!reg->ValueExists(kPendingValue)) return {};
+  found::RegValue value;
+  if (reg->ReadRaw(kPendingValue, value) != found::QueryStatus::Ok ||
+      (value.type != found::kRegSz && value.type != found::kRegExpandSz)) {
+    return {};
+  }
+  return found::DecodeRegText(value.data);
+}
+
+// Writes the folder where it can be written, `first` tried first; false when
+// no place takes it.
+bool StorePending(const std::string& folder, found::RootHandle first) {
+  for (const found::RootHandle root : {first, first == kPendingRoots[0] ? kPendingRoots[1] : kPendingRoots[0]}) {
+    try {
+      auto reg = RegistryAt(root);
+      if (!reg->OpenKey(kPendingKey, true)) continue;
+      reg->WriteString(kPendingValue, folder);
+      return true;
+    } catch (const found::ERegistryException&) {
+      // Refused here; the next place may take it.
+    }
+  }
+  return false;
+}
+
+void ForgetPending(found::RootHandle root) {
+  auto reg = RegistryAt(root);
+  if (reg->OpenKey(kPendingKey, false)) (void)reg->DeleteValue(kPendingValue);
+}
+
+// Deletes `target` (given by the workflow, or pending at `origin`); what
+// cannot be deleted is kept for the next start when the user says so.
+// `forget` lists the places whose pending folder is settled afterwards.
+void RemoveOneFolder(const std::string& target, found::RootHandle origin,
+                     std::initializer_list<found::RootHandle> forget,
+                     const std::function<bool(const std::string&)>& askLater,
+                     const std::function<void(const std::string&)>& tell) {
   // A protected folder is never deleted and never kept for later.
   if (found::IsProtectedFolder(target)) return;
   if (!found::CurrentPlatform().files->DirectoryExists(target)) return;
   if (!found::DeletePath(target, false)) {
     if (askLater(RemoveFolderQuestion(target))) {
-      auto reg = MachineRegistry();
-      if (reg->OpenKey(kPendingKey, true)) reg->WriteString(kPendingValue, target);
+      if (!StorePending(target, origin)) tell(PendingNotStoredText(target));
       return;
     }
   }
-  auto reg = MachineRegistry();
-  if (reg->OpenKey(kPendingKey, true)) (void)reg->DeleteValue(kPendingValue);
+  for (const found::RootHandle root : forget) ForgetPending(root);
+}
+
+}  // namespace
+
+std::string PendingNotStoredText(const std::string& folder) {
+  return "The folder " + folder +
+         " could not be noted for removal at next start. Please delete it yourself when it is no longer in use.";
+}
+
+std::string PendingFolder() {
+  for (const found::RootHandle root : kPendingRoots) {
+    std::string folder = PendingFolderAt(root);
+    if (!folder.empty()) return folder;
+  }
+  return {};
+}
+
+void RemoveFolder(const std::string& folder, const std::function<bool(const std::string&)>& askLater,
+                  const std::function<void(const std::string&)>& tell) {
+  if (!folder.empty()) {
+    // A newer folder replaces any older one pending.
+    RemoveOneFolder(folder, kPendingRoots[0], {kPendingRoots[0], kPendingRoots[1]}, askLater, tell);
+    return;
+  }
+  for (const found::RootHandle root : kPendingRoots) {
+    const std::string pending = PendingFolderAt(root);
+    if (!pending.empty()) RemoveOneFolder(pending, root, {root}, askLater, tell);
+  }
 }
 
 }  // namespace uninst

@@ -15,7 +15,8 @@ namespace uninst {
 // The show state every external command is started with (normal).
 inline constexpr int kShowNormal = 1;
 
-// The key and value of a folder whose deletion is retried at the next start.
+// The key and value of a folder whose deletion is retried at the next start,
+// below HKEY_LOCAL_MACHINE, or HKEY_CURRENT_USER where that is refused.
 inline constexpr const char* kPendingKey = "\\Software\\Quorvell";
 inline constexpr const char* kPendingValue = "RemoveDir";
 
@@ -25,6 +26,8 @@ std::string RemoveEntryErrorText(const std::string& programName);
 std::string RemoveEntryFolderText(const std::string& folder);
 std::string FindProgramText(const std::string& programName, const std::string& command);
 std::string RemoveFolderQuestion(const std::string& folder);
+// The folder in use could be kept for the next start nowhere.
+std::string PendingNotStoredText(const std::string& folder);
 
 // The Windows Installer remove command for an uninstall command of the form
 // "MsiExec.exe /I<product>" (any case, blanks around it ignored):
@@ -59,23 +62,31 @@ class UninstallHost {
   virtual void Refresh() = 0;
   virtual void Pause(int milliseconds) = 0;
   virtual void ProcessMessages() = 0;
+  // While an uninstaller or modify program runs the windows take no input
+  // (true before it starts, false once the wait is over); the messages that
+  // arrive meanwhile go to ProcessMessages, so they keep painting.
+  virtual void HoldInput(bool hold) = 0;
   // Starts the shortcut cleanup worker for the folder.
   virtual void StartShortcutCleanup(const std::string& folder) = 0;
 };
 
 // "Remove" on the entry at `position` (-1: no row selected, nothing happens).
+// The uninstaller is waited for with the copies of itself it starts; the
+// rest of what it started gets found::kOtherProcessesWaitMs.
 void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host);
 
-// "Change" on the entry at `position`.
+// "Change" on the entry at `position`; waits for the modify program only.
 void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host);
 
-// Deletes a leftover folder for good; an empty folder retries the one left
-// pending in "RemoveDir". A folder that cannot be deleted is offered for the
-// next start (askLater: true for Yes). A protected folder is never deleted,
-// stored or asked about.
-void RemoveFolder(const std::string& folder, const std::function<bool(const std::string&)>& askLater);
+// Deletes a leftover folder for good; an empty folder retries those left
+// pending in "RemoveDir" (the machine's and the user's). A folder that cannot
+// be deleted is offered for the next start (askLater: true for Yes); when no
+// place takes it, `tell` says so. A protected folder is never deleted, stored
+// or asked about.
+void RemoveFolder(const std::string& folder, const std::function<bool(const std::string&)>& askLater,
+                  const std::function<void(const std::string&)>& tell);
 
-// The pending folder, empty when none is stored.
+// The pending folder, the machine's before the user's; empty when none is stored.
 std::string PendingFolder();
 
 }  // namespace uninst

@@ -34,7 +34,15 @@ bool RemoveEntryCommand(const TResultData* entry) {
       widgets::ModalResult::Ok) {
     return false;
   }
-  if (DeleteEntryKey(key)) return true;
+  switch (BackUpAndRemoveEntry(key, name)) {
+    case RemoveOutcome::Removed:
+      return true;
+    case RemoveOutcome::NotBackedUp:
+      widgets::MessageDlg(BackupFailedText(name), widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+      return false;
+    case RemoveOutcome::NotRemoved:
+      break;
+  }
   widgets::MessageDlg(RemoveFailedText(name), widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
   return false;
 }

@@ -12,8 +12,9 @@ namespace uninst {
 // Nothing for a null entry; a copy that could not be written is reported.
 bool BackupEntryCommand(const TResultData* entry);
 
-// "Remove this entry": asks, then deletes the entry's key without a backup.
-// True when the key is gone: the caller drops the entry from its list.
+// "Remove this entry": asks, then backs the entry up and deletes its key; a
+// backup or deletion that fails is told and the key stays. True when the key
+// is gone: the caller drops the entry from its list.
 [[nodiscard]] bool RemoveEntryCommand(const TResultData* entry);
 
 // "Restore Removed Entries": the restore dialog, modal over `owner`. True

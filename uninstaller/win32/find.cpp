@@ -46,7 +46,8 @@ void TfrmFind::SetSearchText(const std::string& text) {
 }
 
 void TfrmFind::FindNextClick() {
-  const std::optional<int> row = FindNextProgram(main_.Programs(), Edit1.Text(), position_ < 0 ? 0 : position_);
+  const std::optional<int> row =
+      FindNextProgram(main_.Programs(), Edit1.Text(), position_ < 0 ? 0 : position_, main_.ShownRowCount());
   if (!row) {
     widgets::MessageDlg("The search string could not found.", widgets::MsgDlgType::Warning,
                         widgets::MsgDlgButtons::Ok);

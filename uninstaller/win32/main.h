@@ -86,6 +86,8 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   void SelectRow(int row);
   // The first selected row, -1 for none.
   int SelectedRow() const { return selected_; }
+  // The rows the list shows: while a listing runs, only the first ones.
+  int ShownRowCount() const { return rowCount_; }
   // Moves the support link and the buttons onto the selected row.
   void PlaceRowControls();
   void ParkRowControls();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "uninstaller/core/cleanshortcuts.h"
 #include "uninstaller/core/uninstallflow.h"
 #include "uninstaller/win32/findprogram.h"
@@ -16,6 +18,10 @@ namespace {
 bool AskYes(const std::string& text) {
   return widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::YesNo) ==
          widgets::ModalResult::Yes;
+}
+
+void Warn(const std::string& text) {
+  widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
 }
 
 class WindowHost : public UninstallHost {
@@ -54,9 +60,7 @@ class WindowHost : public UninstallHost {
   bool BackupEntry(const TResultData& entry) override {
     return window_.backupEntry && window_.backupEntry(entry);
   }
-  void ShowFailure(const std::string& text) override {
-    widgets::MessageDlg(text, widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
-  }
+  void ShowFailure(const std::string& text) override { Warn(text); }
   void DropEntry(int position) override {
     if (window_.dropEntry) window_.dropEntry(position);
   }
@@ -65,6 +69,13 @@ class WindowHost : public UninstallHost {
   }
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
   void ProcessMessages() override { widgets::ProcessMessages(); }
+  void HoldInput(bool hold) override {
+    if (hold) {
+      hold_.emplace();
+    } else {
+      hold_.reset();
+    }
+  }
   void StartShortcutCleanup(const std::string& folder) override {
     if (!window_.gui) return;
     auto* worker = new TCleanShortcuts(*window_.gui, folder);
@@ -77,6 +88,7 @@ class WindowHost : public UninstallHost {
 
  private:
   const UninstallWindow& window_;
+  std::optional<widgets::InputHold> hold_;
 };
 
 }  // namespace
@@ -106,6 +118,6 @@ void ChangeSelected(const UninstallWindow& window) {
   ChangeEntry(*window.programs, window.selected, host);
 }
 
-void RemovePendingFolder() { RemoveFolder("", AskYes); }
+void RemovePendingFolder() { RemoveFolder("", AskYes, Warn); }
 
 }  // namespace uninst

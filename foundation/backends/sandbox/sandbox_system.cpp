@@ -171,15 +171,17 @@ void SandboxShell::SetIconIndex(const std::string& extension, int index) {
   iconIndexes_[extension] = index;
 }
 
-std::optional<std::uint32_t> SandboxProcesses::RunAndWait(const std::string& commandLine, int showCommand) {
+std::optional<std::uint32_t> SandboxProcesses::RunAndWait(const RunRequest& request) {
   Handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    runs_.push_back({commandLine, showCommand});
-    const auto it = handlers_.find(commandLine);
+    runs_.push_back({request.commandLine, request.showCommand, request.program, request.scope,
+                     request.othersMilliseconds});
+    const auto it = handlers_.find(request.commandLine);
     if (it == handlers_.end()) return std::nullopt;
     handler = it->second;
   }
+  if (request.pumpMessages) request.pumpMessages();
   return handler();
 }
 

@@ -28,6 +28,7 @@ class SandboxSystemInfo : public SystemInfo {
   std::optional<std::string> SystemDirectory() override { return systemDirectory_; }
   VersionInfo Version() override { return version_; }
   std::string ProgramPath() override { return programPath_; }
+  std::vector<std::string> KnownFolders() override { return knownFolders_; }
 
   // Names are case-insensitive, as in the Windows environment block.
   void SetEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
@@ -36,12 +37,14 @@ class SandboxSystemInfo : public SystemInfo {
   void SetVersion(const VersionInfo& version) { version_ = version; }
   void SetSystemDirectory(std::optional<std::string> dir) { systemDirectory_ = std::move(dir); }
   void SetProgramPath(std::string path) { programPath_ = std::move(path); }
+  void SetKnownFolders(std::vector<std::string> paths) { knownFolders_ = std::move(paths); }
 
  private:
   std::map<std::string, std::string, TextLess> environment_;
   VersionInfo version_{5, 1, 2};
   std::optional<std::string> systemDirectory_;
   std::string programPath_;
+  std::vector<std::string> knownFolders_;
 };
 
 // Windows-1252, as Windows converts it: the five bytes 1252 leaves undefined
@@ -123,13 +126,19 @@ class SandboxProcesses : public Processes {
   // nullopt from a handler means the program cannot be started.
   using Handler = std::function<std::optional<std::uint32_t>()>;
 
-  std::optional<std::uint32_t> RunAndWait(const std::string& commandLine, int showCommand) override;
+  // Calls the request's message pump once, as messages arriving during the
+  // wait would, then the handler.
+  std::optional<std::uint32_t> RunAndWait(const RunRequest& request) override;
 
-  // Command lines match case-insensitively; an unregistered one cannot start.
+  // Command lines (as started) match case-insensitively; an unregistered one
+  // cannot start.
   void Register(const std::string& commandLine, Handler handler);
   struct Run {
     std::string commandLine;
     int showCommand = 0;
+    std::string program;
+    WaitScope scope = WaitScope::Program;
+    std::uint32_t othersMilliseconds = 0;
   };
   std::vector<Run> runs() const;
 

@@ -1,5 +1,6 @@
-// The product's process start: CreateProcessW and a job object, so the wait
-// covers every process the started one leaves behind.
+// The product's process start: CreateProcessW with the program named, and a
+// job object, in which the copies of itself an uninstaller relaunches and the
+// rest of what it started are found.
 #pragma once
 
 #include "foundation/platform.h"
@@ -8,7 +9,7 @@ namespace found {
 
 class Win32Processes : public Processes {
  public:
-  std::optional<std::uint32_t> RunAndWait(const std::string& commandLine, int showCommand) override;
+  std::optional<std::uint32_t> RunAndWait(const RunRequest& request) override;
 };
 
 }  // namespace found

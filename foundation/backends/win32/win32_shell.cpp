@@ -9,45 +9,13 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/backends/win32/com.h"
 #include "foundation/backends/win32/unique_handle.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/backends/win32/wow64.h"
 
 namespace found {
 namespace {
-
-// COM for the calling thread, for the length of one call. A thread that
-// already joined the other apartment kind keeps it, and COM still works there.
-class ComScope {
- public:
-  ComScope() : initialized_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComScope() {
-    if (initialized_) ::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  bool initialized_;
-};
-
-// Owner of one interface pointer; a failed query leaves it empty.
-template <typename I>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (p_ != nullptr) p_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  void** put() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  I* p_ = nullptr;
-};
 
 // Volume and file index: which file or folder a path reaches.
 using ItemIdentity = std::tuple<DWORD, DWORD, DWORD>;

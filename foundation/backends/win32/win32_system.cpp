@@ -1,9 +1,14 @@
 #include "foundation/backends/win32/win32_system.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <vector>
 
+#include "foundation/backends/win32/com.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/datetime.h"
 
@@ -64,6 +69,32 @@ std::string Win32SystemInfo::ProgramPath() {
     if (n < buffer.size()) return Narrow(std::wstring_view(buffer.data(), n));
     buffer.resize(buffer.size() * 2);  // truncated: it does not say how much it needs
   }
+}
+
+std::vector<std::string> Win32SystemInfo::KnownFolders() {
+  ComScope com;
+  ComRef<IKnownFolderManager> manager;
+  if (FAILED(::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER, IID_IKnownFolderManager,
+                                manager.put()))) {
+    return {};
+  }
+  KNOWNFOLDERID* ids = nullptr;
+  UINT count = 0;
+  if (FAILED(manager->GetFolderIds(&ids, &count))) return {};
+  std::vector<std::string> paths;
+  // The token -1 names the default user.
+  for (const HANDLE user : {static_cast<HANDLE>(nullptr), reinterpret_cast<HANDLE>(-1)}) {
+    for (UINT i = 0; i < count; ++i) {
+      PWSTR path = nullptr;
+      // S_FALSE: a folder that has no path (Wine's answer for some).
+      if (::SHGetKnownFolderPath(ids[i], KF_FLAG_DONT_VERIFY, user, &path) == S_OK && path != nullptr && *path) {
+        paths.push_back(Narrow(path));
+      }
+      ::CoTaskMemFree(path);
+    }
+  }
+  ::CoTaskMemFree(ids);
+  return paths;
 }
 
 std::optional<std::string> Win32CodePage::ToAnsi(const std::string& utf8) {

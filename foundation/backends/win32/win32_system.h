@@ -13,6 +13,9 @@ class Win32SystemInfo : public SystemInfo {
   std::optional<std::string> SystemDirectory() override;
   VersionInfo Version() override;
   std::string ProgramPath() override;
+  // From the known-folder manager: each folder for the running user and for
+  // the default user (whose paths a new profile starts from).
+  std::vector<std::string> KnownFolders() override;
 };
 
 // The ANSI code page of the system (CP_ACP).
