@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/memory.h"
 #include "cleaner/app/win32/regmain.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/backends/win32/win32_platform.h"
@@ -114,12 +115,20 @@ int main(int argc, char** argv) {
   main.OnScanFinished = [&main] {
     if (main.ProgressDialog) main.ProgressDialog->Close();
   };
+  const bench::Memory before = bench::ReadMemory();
   auto t0 = Clock::now();
   main.actscanExecute();
   const double scanSeconds = Seconds(t0, Clock::now());
   const size_t listed = main.List().Tree().TotalCount();
   std::printf("scan of %zu broken startup entries through the window: %.3f s, %zu rows in the list (%.1f us a row)\n",
               rows, scanSeconds, listed, scanSeconds * 1e6 / static_cast<double>(std::max<size_t>(1, listed)));
+  const bench::Memory after = bench::ReadMemory();
+  bench::PrintMemory("before the scan", before);
+  bench::PrintMemory("with the rows in the window", after);
+  const double perRow = static_cast<double>(std::max<size_t>(1, listed));
+  std::printf("per problem row: %.0f bytes of private bytes, %.0f bytes of heap\n",
+              (static_cast<double>(after.privateBytes) - static_cast<double>(before.privateBytes)) / perRow,
+              (static_cast<double>(after.heapInUse) - static_cast<double>(before.heapInUse)) / perRow);
 
   // Open the section row, as a click on it does, and select its first problem.
   const auto& roots = main.List().Tree().Roots();

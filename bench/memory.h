@@ -46,7 +46,9 @@ inline Memory ReadMemory() {
   if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters)) {
     m.peakWorkingSet = counters.PeakWorkingSetSize;
-    m.privateBytes = counters.PrivateUsage;
+    // Wine leaves PrivateUsage at 0; the commit charge it does fill in is
+    // the same figure on Windows.
+    m.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
   }
 #else
   // Peak resident set and the resident anonymous memory, from the kernel.

@@ -10,34 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "foundation/platform.h"
+#include "foundation/forwardingfiles.h"
 
 namespace found {
 
-class ExistenceCache : public FileSystem {
+class ExistenceCache : public ForwardingFileSystem {
  public:
-  explicit ExistenceCache(FileSystem& inner) : inner_(inner) {}
+  explicit ExistenceCache(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   bool FileExists(const std::string& path) override { return KindOf(path) == PathKind::File; }
   bool DirectoryExists(const std::string& path) override { return KindOf(path) == PathKind::Folder; }
   // One question per distinct path answers both.
   PathKind KindOf(const std::string& path) override;
   std::optional<std::string> LongPathName(const std::string& path) override;
-  DriveKind KindOfDrive(char letter) override { return inner_.KindOfDrive(letter); }
-
-  bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override {
-    return inner_.FindFiles(pattern, out);
-  }
-  bool DeleteOneFile(const std::string& path) override { return inner_.DeleteOneFile(path); }
-  bool RemoveEmptyFolder(const std::string& path) override { return inner_.RemoveEmptyFolder(path); }
-  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
-  bool ReadWholeFile(const std::string& path, std::string& bytes) override { return inner_.ReadWholeFile(path, bytes); }
-  bool WriteFileReplace(const std::string& path, const std::string& bytes) override {
-    return inner_.WriteFileReplace(path, bytes);
-  }
 
  private:
-  FileSystem& inner_;
   // Keyed by the path upper-cased: Windows paths ignore case.
   std::unordered_map<std::string, PathKind> kinds_;
   std::unordered_map<std::string, std::optional<std::string>> longNames_;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/platform.h"
+#include "foundation/forwardingfiles.h"
 
 namespace found {
 
-class FixedDrivesOnly : public FileSystem {
+class FixedDrivesOnly : public ForwardingFileSystem {
  public:
-  explicit FixedDrivesOnly(FileSystem& inner) : inner_(inner) {}
+  explicit FixedDrivesOnly(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // Whether the path lies where its absence can be told: on a present fixed
   // drive, or relative (as the platform then looks in the current folder).
@@ -33,19 +33,7 @@ class FixedDrivesOnly : public FileSystem {
   }
   DriveKind KindOfDrive(char letter) override;
 
-  bool FindFiles(const std::string& pattern, std::vector<DirEntry>& out) override {
-    return inner_.FindFiles(pattern, out);
-  }
-  bool DeleteOneFile(const std::string& path) override { return inner_.DeleteOneFile(path); }
-  bool RemoveEmptyFolder(const std::string& path) override { return inner_.RemoveEmptyFolder(path); }
-  bool CreateFolder(const std::string& path) override { return inner_.CreateFolder(path); }
-  bool ReadWholeFile(const std::string& path, std::string& bytes) override { return inner_.ReadWholeFile(path, bytes); }
-  bool WriteFileReplace(const std::string& path, const std::string& bytes) override {
-    return inner_.WriteFileReplace(path, bytes);
-  }
-
  private:
-  FileSystem& inner_;
   std::array<std::optional<DriveKind>, 26> drives_;  // A to Z, once asked
 };
 

@@ -15,26 +15,14 @@ using found::DriveKind;
 using found::kHkeyCurrentUser;
 
 // Counts the drive questions that reach the file system.
-class CountingDrives : public found::FileSystem {
+class CountingDrives : public found::ForwardingFileSystem {
  public:
-  explicit CountingDrives(found::FileSystem& inner) : inner_(inner) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
   std::map<char, int> asked;
-  bool FileExists(const std::string& p) override { return inner_.FileExists(p); }
-  bool DirectoryExists(const std::string& p) override { return inner_.DirectoryExists(p); }
-  bool FindFiles(const std::string& p, std::vector<found::DirEntry>& out) override { return inner_.FindFiles(p, out); }
-  bool DeleteOneFile(const std::string& p) override { return inner_.DeleteOneFile(p); }
-  bool RemoveEmptyFolder(const std::string& p) override { return inner_.RemoveEmptyFolder(p); }
-  bool CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
-  std::optional<std::string> LongPathName(const std::string& p) override { return inner_.LongPathName(p); }
-  bool ReadWholeFile(const std::string& p, std::string& b) override { return inner_.ReadWholeFile(p, b); }
-  bool WriteFileReplace(const std::string& p, const std::string& b) override { return inner_.WriteFileReplace(p, b); }
   DriveKind KindOfDrive(char letter) override {
     ++asked[letter];
     return inner_.KindOfDrive(letter);
   }
-
- private:
-  found::FileSystem& inner_;
 };
 
 TEST(FixedDrivesOnly, OnlyPathsOnAPresentFixedDriveAreJudged) {
