@@ -98,30 +98,34 @@ TEST(RegViews, EachPathHasItsCopyInThe32BitViewUnlessTheViewsShareIt) {
   }
 }
 
-TEST(RegViews, AMachineWithOneViewReadsEachKeyOnce) {
-  found::SandboxRegistry registry;
-  const found::Platform saved = found::CurrentPlatform();
-  found::Platform platform = saved;
-  platform.registry = &registry;
-  found::SetCurrentPlatform(platform);
+// The current platform's registry is a sandbox, with one view until a test
+// gives it two.
+class RegViewsOnASandbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    found::Platform platform = saved_;
+    platform.registry = &registry_;
+    found::SetCurrentPlatform(platform);
+  }
+  void TearDown() override { found::SetCurrentPlatform(saved_); }
+
+  found::SandboxRegistry registry_;
+  const found::Platform saved_ = found::CurrentPlatform();
+};
+
+TEST_F(RegViewsOnASandbox, AMachineWithOneViewReadsEachKeyOnce) {
   const std::string run = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   EXPECT_EQ(found::ViewPathsOf(kHkeyLocalMachine, run), std::vector<std::string>{run});
 
-  registry.SetWow32View(true);
+  registry_.SetWow32View(true);
   EXPECT_EQ(found::ViewPathsOf(kHkeyLocalMachine, run),
             (std::vector<std::string>{run, "\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"}));
   const std::string appPaths = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
   EXPECT_EQ(found::ViewPathsOf(kHkeyLocalMachine, appPaths), std::vector<std::string>{appPaths});
-  found::SetCurrentPlatform(saved);
 }
 
-TEST(RegViews, AClassRegisteredInEitherViewExists) {
-  found::SandboxRegistry registry;
-  const found::Platform saved = found::CurrentPlatform();
-  found::Platform platform = saved;
-  platform.registry = &registry;
-  found::SetCurrentPlatform(platform);
-  found::TRegistry reg(registry);
+TEST_F(RegViewsOnASandbox, AClassRegisteredInEitherViewExists) {
+  found::TRegistry reg(registry_);
   reg.SetRootKey(kHkeyClassesRoot);
   ASSERT_TRUE(reg.OpenKey("\\CLSID\\{64}", true));
   ASSERT_TRUE(reg.OpenKey("\\Wow6432Node\\CLSID\\{32}", true));
@@ -134,12 +138,11 @@ TEST(RegViews, AClassRegisteredInEitherViewExists) {
   for (const Probe& p : {Probe{"\\CLSID\\{64}", true, true}, Probe{"\\CLSID\\{32}", false, true},
                          Probe{"clsid\\{32}", false, true}, Probe{"\\CLSID\\{none}", false, false}}) {
     SCOPED_TRACE(p.path);
-    registry.SetWow32View(false);
+    registry_.SetWow32View(false);
     EXPECT_EQ(found::KeyExistsInEitherView(reg, p.path), p.oneView);
-    registry.SetWow32View(true);
+    registry_.SetWow32View(true);
     EXPECT_EQ(found::KeyExistsInEitherView(reg, p.path), p.twoViews);
   }
-  found::SetCurrentPlatform(saved);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +71,28 @@ class RecordingHost : public cleaner::ScanListHost, public cleaner::ScanDialogHo
   void SetOverallPosition(int position) override { calls.push_back({"overall", "", position}); }
   void SetSectionPosition(int position) override { calls.push_back({"position", "", position}); }
 };
+
+// Runs a scan of the sections `ids` (every section when empty) to its end on
+// `gui`, the others unticked; `fatal` takes the worker's error text. False
+// when it did not end in time.
+inline bool ScanSections(found::QueueDispatcher& gui, RecordingHost& host, std::vector<int> ids, std::string& fatal,
+                         std::chrono::minutes timeout = std::chrono::minutes(10)) {
+  if (ids.empty()) {
+    for (const auto& section : cleaner::kSections) ids.push_back(section.id);
+  }
+  host.items.clear();
+  for (const auto& section : cleaner::kSections) {
+    host.items.push_back({section.id, false, std::find(ids.begin(), ids.end(), section.id) != ids.end()});
+  }
+  bool ended = false;
+  auto* scan = new cleaner::TScan(gui, host, &host);
+  scan->FreeOnTerminate = true;
+  scan->OnTerminate = [&](found::TThread& t) {
+    ended = true;
+    fatal = t.FatalException();
+  };
+  return gui.ProcessUntil([&] { return ended; }, timeout);
+}
 
 // One problem row as the tests compare it.
 struct Row {

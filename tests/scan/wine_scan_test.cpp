@@ -24,24 +24,7 @@ class RealScan : public ::testing::Test {
   }
 
   // Runs a scan of `ids` (all sections when empty) to its end.
-  void Run(std::vector<int> ids) {
-    if (ids.empty()) {
-      for (const auto& section : cleaner::kSections) ids.push_back(section.id);
-    }
-    host_.items.clear();
-    for (const auto& section : cleaner::kSections) {
-      const bool ticked = std::find(ids.begin(), ids.end(), section.id) != ids.end();
-      host_.items.push_back({section.id, false, ticked});
-    }
-    bool ended = false;
-    auto* scan = new cleaner::TScan(gui_, host_, &host_);
-    scan->FreeOnTerminate = true;
-    scan->OnTerminate = [&](found::TThread& t) {
-      ended = true;
-      fatal_ = t.FatalException();
-    };
-    ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::minutes(10)));
-  }
+  void Run(std::vector<int> ids) { ASSERT_TRUE(ScanSections(gui_, host_, std::move(ids), fatal_)); }
 
   std::vector<std::string> Announced() const {
     std::vector<std::string> out;

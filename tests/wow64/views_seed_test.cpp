@@ -124,18 +124,7 @@ class Views : public Wow64 {
     for (const auto& section : cleaner::kSections) {
       if (section.id != 19) ids.push_back(section.id);  // the shortcuts are files, no registry entries
     }
-    host_.items.clear();
-    for (const auto& section : cleaner::kSections) {
-      host_.items.push_back({section.id, false, std::find(ids.begin(), ids.end(), section.id) != ids.end()});
-    }
-    bool ended = false;
-    auto* scan = new cleaner::TScan(gui_, host_, &host_);
-    scan->FreeOnTerminate = true;
-    scan->OnTerminate = [&](found::TThread& t) {
-      ended = true;
-      fatal_ = t.FatalException();
-    };
-    ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::minutes(10)));
+    ASSERT_TRUE(scantest::ScanSections(gui_, host_, ids, fatal_));
     ASSERT_EQ(fatal_, "");
   }
 
@@ -173,19 +162,11 @@ class Views : public Wow64 {
   }
 
   void RepairAllThenRestore(const std::vector<std::string>& before) {
-    bool ended = false;
-    cleaner::RepairOutcome outcome;
-    std::string backupFile;
-    auto* repair = new cleaner::TCleaning(gui_, host_.problems, &host_);
-    repair->FreeOnTerminate = true;
-    repair->OnTerminate = [&](found::TThread& t) {
-      ended = true;
-      outcome = static_cast<cleaner::TCleaning&>(t).Outcome();
-      backupFile = static_cast<cleaner::TCleaning&>(t).BackupFile();
-      fatal_ = t.FatalException();
-    };
-    ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::minutes(5)));
-    ASSERT_EQ(fatal_, "");
+    const RepairRun repair = RunRepair(gui_, host_.problems, &host_);
+    ASSERT_TRUE(repair.ended);
+    const cleaner::RepairOutcome& outcome = repair.outcome;
+    const std::string& backupFile = repair.backupFile;
+    ASSERT_EQ(repair.fatal, "");
     ASSERT_TRUE(outcome.backupWritten);
     EXPECT_EQ(outcome.failed, 0);
     const std::string folder = cleaner::BackupFolder();

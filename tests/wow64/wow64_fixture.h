@@ -7,11 +7,13 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cleaner/app/threadclean.h"
 #include "foundation/backends/win32/unique_handle.h"
 #include "foundation/backends/win32/wide.h"
 #include "foundation/backends/win32/win32_platform.h"
@@ -137,6 +139,26 @@ class Undo {
  private:
   std::vector<std::function<void()>> steps_;
 };
+
+// A repair of the ticked rows of `tree`, run to its end on `gui`.
+struct RepairRun {
+  bool ended = false;
+  cleaner::RepairOutcome outcome;
+  std::string backupFile, fatal;
+};
+inline RepairRun RunRepair(found::QueueDispatcher& gui, cleaner::ProblemTree& tree, cleaner::ScanDialogHost* dialog) {
+  RepairRun run;
+  auto* repair = new cleaner::TCleaning(gui, tree, dialog);
+  repair->FreeOnTerminate = true;
+  repair->OnTerminate = [&](found::TThread& t) {
+    run.ended = true;
+    run.outcome = static_cast<cleaner::TCleaning&>(t).Outcome();
+    run.backupFile = static_cast<cleaner::TCleaning&>(t).BackupFile();
+    run.fatal = t.FatalException();
+  };
+  (void)gui.ProcessUntil([&] { return run.ended; }, std::chrono::minutes(5));
+  return run;
+}
 
 class Wow64 : public ::testing::Test {
  protected:

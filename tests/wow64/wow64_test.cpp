@@ -98,21 +98,7 @@ TEST_F(Wow64, OurRegistryOpensTheNativeViewEverywhere) {
 // Runs the scan sections `ids` on the real registry to their end.
 class Wow64Scan : public Wow64 {
  protected:
-  void Run(const std::vector<int>& ids) {
-    host_.items.clear();
-    for (const auto& section : cleaner::kSections) {
-      const bool ticked = std::find(ids.begin(), ids.end(), section.id) != ids.end();
-      host_.items.push_back({section.id, false, ticked});
-    }
-    bool ended = false;
-    auto* scan = new cleaner::TScan(gui_, host_, &host_);
-    scan->FreeOnTerminate = true;
-    scan->OnTerminate = [&](found::TThread& t) {
-      ended = true;
-      fatal_ = t.FatalException();
-    };
-    ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::minutes(10)));
-  }
+  void Run(const std::vector<int>& ids) { ASSERT_TRUE(scantest::ScanSections(gui_, host_, ids, fatal_)); }
 
   bool Found(const std::string& header, const std::string& keyPath, const std::string& valueName) const {
     for (const auto& h : host_.problems.Roots()) {
@@ -305,18 +291,11 @@ TEST_F(Wow64Scan, FilesAndFoldersRepairRestoresEachValueWhereItWas) {
     }
   });
   ASSERT_EQ(ticked, 2);
-  bool ended = false;
-  cleaner::RepairOutcome outcome;
-  std::string backupFile;
-  auto* repair = new cleaner::TCleaning(gui_, host_.problems, &host_);
-  repair->FreeOnTerminate = true;
-  repair->OnTerminate = [&](found::TThread& t) {
-    ended = true;
-    outcome = static_cast<cleaner::TCleaning&>(t).Outcome();
-    backupFile = static_cast<cleaner::TCleaning&>(t).BackupFile();
-    fatal_ = t.FatalException();
-  };
-  ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::minutes(2)));
+  const RepairRun repair = RunRepair(gui_, host_.problems, &host_);
+  ASSERT_TRUE(repair.ended);
+  const cleaner::RepairOutcome& outcome = repair.outcome;
+  const std::string& backupFile = repair.backupFile;
+  fatal_ = repair.fatal;
   EXPECT_EQ(fatal_, "");
   const std::string folder = cleaner::BackupFolder();
   ASSERT_EQ(backupFile.rfind(folder, 0), 0u) << backupFile;
