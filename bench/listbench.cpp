@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
   std::printf("%zu program entries (+%zu without command), folders present %.0f %%, built in %.2f s\n", entries,
               entries / 5, share * 100, Seconds(t0, Clock::now()));
 
+  std::vector<double> ratios, completes, iconTimes;
   for (int run = 1; run <= runs; ++run) {
     size_t floorRead = 0;
     const double floor = Floor(floorRead);
@@ -183,10 +184,20 @@ int main(int argc, char** argv) {
                 "floor %.3f s; list/floor %.2f; sort by name %.4f s, by date %.4f s\n",
                 run, host.list.Count(), floorRead, listed, Seconds(start, host.iconsDoneAt), host.icons, floor,
                 listed / floor, Seconds(sortStart, sorted), Seconds(sorted, dateSorted));
+    ratios.push_back(listed / floor);
+    completes.push_back(listed);
+    iconTimes.push_back(Seconds(start, host.iconsDoneAt));
     const std::int64_t heap = static_cast<std::int64_t>(memory.heapInUse) - static_cast<std::int64_t>(heapBefore);
     std::printf("  the list holds %.1f KiB of heap: %.0f bytes a program entry; ", heap / 1024.0,
                 static_cast<double>(heap) / std::max(1, host.list.Count()));
     bench::PrintMemory("after the listing", memory);
   }
+  // Medians: a run the machine slowed down elsewhere does not decide.
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("median of %d runs: list complete %.3f s, icons complete %.3f s, list/floor %.2f\n", runs,
+              median(completes), median(iconTimes), median(ratios));
   return 0;
 }
