@@ -32,6 +32,8 @@ constexpr const char* kRun = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 constexpr const char* kClass = "\\CLSID\\{C0BA1700-0000-4000-8000-00000000E2E0}";
 constexpr const char* kFirst = "CobaltineMissingStarter";
 constexpr const char* kSecond = "CobaltineSecondStarter";
+// What the repair's end adds after a scan: the offer of a second look.
+constexpr const char* kScanAgainHint = "\r\n\r\nClick Scan again to scan the same sections once more.";
 // Names outside every code page, as Chinese and Russian programs have them.
 const std::string kChinese = "Cobaltine \xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
 const std::string kCyrillic = "\xD0\x91\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBD\xD0\xBE\xD1\x82";  // Блокнот
@@ -296,7 +298,7 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   const std::vector<std::string> sectionsBefore = found::TIniFile(folder + "index.ini").ReadSections();
   const size_t rowsBefore = main_.List().Tree().TotalCount();
 
-  EXPECT_EQ(RepairFromMenu(), "Your selected problems have been successfully repaired.");
+  EXPECT_EQ(RepairFromMenu(), std::string(cleaner::kRepairedText) + kScanAgainHint);
   EXPECT_EQ(main_.RepairThread(), nullptr);
 
   // One new backup, listed in index.ini with its date.
@@ -408,7 +410,7 @@ TEST_F(CleanerEndToEnd, AShortcutTheRepairCannotDeleteStaysListedAndIsCounted) {
   const std::string repairText = RepairFromMenu();
   CloseHandle(open);
 
-  EXPECT_EQ(repairText, "1 of the selected problems could not be repaired.");
+  EXPECT_EQ(repairText, "1 of the selected problems could not be repaired." + std::string(kScanAgainHint));
   EXPECT_EQ(Row(free), nullptr);
   EXPECT_EQ(GetFileAttributesW(found::Widen(free).c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(found::Widen(bin + "Cobaltine Gone One.lnk").c_str()), INVALID_FILE_ATTRIBUTES)

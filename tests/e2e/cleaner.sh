@@ -247,7 +247,8 @@ keys F10 Right Down Down Return
 dialog="$(wait_window 'Repairing...' 300 Close)"
 shot 6-repair-finished
 [ "$(texts_of_class "$dialog" Static | head -n 1)" = "Repair finished" ] || fail "no Repair finished"
-texts_of_class "$dialog" Static | grep -qx 'Your selected problems have been successfully repaired.' ||
+texts_of_class "$dialog" Static |
+  grep -qxF 'Your selected problems have been successfully repaired.\n\nClick Scan again to scan the same sections once more.' ||
   fail "the repair's result: $(texts_of_class "$dialog" Static | tr '\n' '|')"
 main="$(close_progress "$dialog" 'Repairing...')"
 # The cleared problem stays listed, ticked off.
