@@ -21,6 +21,7 @@
 #include "foundation/globals.h"
 #include "foundation/registry.h"
 #include "gui_driver.h"
+#include "regmain_fixture.h"
 #include "widgets/application.h"
 #include "widgets/msaa_client.h"
 #include "wine/shell_helpers.h"
@@ -93,26 +94,10 @@ class Ignoring : public ::testing::Test {
   }
 
   ProblemNode* Row(const std::string& keyPath, const std::string& valueName = "") {
-    for (const auto& section : main_->List().Tree().Roots()) {
-      for (const auto& row : section->children) {
-        if (found::SameText(row->data.KeyPath, keyPath) && row->data.ValueName == valueName) return row.get();
-      }
-    }
-    return nullptr;
+    return regmaintest::FindRow(*main_, keyPath, valueName);
   }
-  ProblemNode* Section(const std::string& caption) {
-    for (const auto& section : main_->List().Tree().Roots()) {
-      if (section->data.Caption == caption) return section.get();
-    }
-    return nullptr;
-  }
-  int ShownRow(const ProblemNode* node) {
-    for (int row = 0; row < main_->vTree1.RowCount(); ++row) {
-      const RECT rect = main_->vTree1.RowRect(row);
-      if (main_->List().RowAt((rect.top + rect.bottom) / 2) == node) return row;
-    }
-    return -1;
-  }
+  ProblemNode* Section(const std::string& caption) { return regmaintest::FindSection(*main_, caption); }
+  int ShownRow(const ProblemNode* node) { return regmaintest::ShownRow(*main_, node); }
   // Opens the row's section when its problems are not shown.
   int Reveal(const ProblemNode* node) {
     if (ShownRow(node) < 0 && node->parent) main_->SelectRow(node->parent);
@@ -234,7 +219,12 @@ TEST_F(Ignoring, WhatIsIgnoredFromThePopupMenuStaysOutAfterARestartUntilTakenOff
                       item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
                       item.state = LVIS_SELECTED | LVIS_FOCUSED;
                       SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+                      // A mouse click gives the button the focus first.
+                      const HWND remove = guidriver::FindChild(window, "Button", "Remove");
+                      SetFocus(remove);
                       EXPECT_TRUE(guidriver::ClickButton(window, "Remove"));
+                      EXPECT_FALSE(IsWindowEnabled(remove)) << "nothing chosen any more";
+                      EXPECT_EQ(GetFocus(), list) << "the keyboard is not left on a disabled button";
                       const int after = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
                       for (int i = 0; i < after; ++i) left.push_back(RowTexts(list, i));
                       PostMessageW(guidriver::FindChild(window, "Button", "Close"), BM_CLICK, 0, 0);

@@ -35,6 +35,8 @@ class TfrmIgnoreList : public widgets::Form {
  private:
   void ShowRows(const IgnoreList& list);
   void SelectionChanged();
+  // The location takes the width the other columns leave.
+  void FitLocationColumn();
 
   std::string path_;
   bool twoViews_ = false;

@@ -490,12 +490,21 @@ void TfrmRegMain::Scan() {
   list_.ClearForScan();
   ReloadList();
   TfrmScan dialog;
-  if (!dialog.Create(this)) return;
+  if (!dialog.Create(this)) {
+    scanItems_.reset();
+    return;
+  }
   dialog.Mode = kModeScan;
   dialog.OnStopWorker = [this] { workers_.Stop(); };
   dialog.OnRepair = [this] { actRepair->Execute(); };
   ProgressDialog = &dialog;
-  if (!workers_.StartScan(*this, &dialog, [this](TScan& scan) { ScanFinished(scan); }, std::move(ignored))) return;
+  // The sections a scan again repeats stay until the worker has read them:
+  // its end handler lets them go.
+  if (!workers_.StartScan(*this, &dialog, [this](TScan& scan) { ScanFinished(scan); }, std::move(ignored))) {
+    ProgressDialog = nullptr;
+    scanItems_.reset();
+    return;
+  }
   dialog.ShowModal();
   ProgressDialog = nullptr;
   ShowStopping();
