@@ -262,7 +262,11 @@ bool IgnoreList::Hides(std::uint32_t rootKey, const std::string& keyPath, const 
   return false;
 }
 
-std::string IgnoreListFile() { return found::GlobalVars.AppDataDir + "Quorvell\\Cobaltine\\IgnoreList.txt"; }
+std::string IgnoreListFile() {
+  // Without an application data folder there is no place for it.
+  if (found::GlobalVars.AppDataDir.empty()) return {};
+  return found::GlobalVars.AppDataDir + "Quorvell\\Cobaltine\\IgnoreList.txt";
+}
 
 std::string IgnoreListText(const IgnoreList& list) {
   std::string text = std::string(kBom) + kHeader + "\r\n";
@@ -314,6 +318,7 @@ IgnoreFileResult LoadIgnoreList(const std::string& path, IgnoreList& list) {
 }
 
 IgnoreFileResult SaveIgnoreList(const std::string& path, const IgnoreList& list) {
+  if (path.empty()) return {IgnoreFileError::Unwritable, 0};
   const size_t slash = path.find_last_of('\\');
   if (slash != std::string::npos && !found::ForceFolders(path.substr(0, slash + 1))) {
     return {IgnoreFileError::Unwritable, 0};

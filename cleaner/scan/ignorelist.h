@@ -72,7 +72,8 @@ class IgnoreList {
 };
 
 // The file: "...\Quorvell\Cobaltine\IgnoreList.txt" under the user's
-// application data folder, beside the Backups folder.
+// application data folder, beside the Backups folder; empty without that
+// folder (nothing is read then, and nothing can be written).
 std::string IgnoreListFile();
 
 enum class IgnoreFileError { None, Unreadable, Damaged, Unwritable };

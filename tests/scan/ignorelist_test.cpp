@@ -145,6 +145,14 @@ TEST_F(IgnoreFile, LivesBesideTheBackupsAndStartsEmpty) {
   EXPECT_TRUE(saved.Empty());
   ASSERT_TRUE(cleaner::LoadIgnoreList(path_, list).ok());
   EXPECT_TRUE(list.Empty());
+
+  // Without an application data folder nothing is read, and nothing is
+  // written anywhere else.
+  found::GlobalVars.AppDataDir.clear();
+  EXPECT_EQ(cleaner::IgnoreListFile(), "");
+  ASSERT_TRUE(cleaner::LoadIgnoreList(cleaner::IgnoreListFile(), list).ok());
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(cleaner::AddToIgnoreList(cleaner::IgnoreListFile(), entry, saved).error, IgnoreFileError::Unwritable);
 }
 
 TEST_F(IgnoreFile, HoldsAnyNameAndReadsBackWhatWasWritten) {
