@@ -141,27 +141,10 @@ class CleanerEndToEnd : public regmaintest::RegMain {
   }
 
   cleaner::ProblemNode* Row(const std::string& keyPath, const std::string& valueName = "") {
-    for (const auto& section : main_.List().Tree().Roots()) {
-      for (const auto& row : section->children) {
-        if (found::SameText(row->data.KeyPath, keyPath) && row->data.ValueName == valueName) return row.get();
-      }
-    }
-    return nullptr;
+    return regmaintest::FindRow(main_, keyPath, valueName);
   }
-  cleaner::ProblemNode* Section(const std::string& caption) {
-    for (const auto& section : main_.List().Tree().Roots()) {
-      if (section->data.Caption == caption) return section.get();
-    }
-    return nullptr;
-  }
-
-  int ShownRow(const cleaner::ProblemNode* node) {
-    for (int row = 0; row < main_.vTree1.RowCount(); ++row) {
-      const RECT rect = main_.vTree1.RowRect(row);
-      if (main_.List().RowAt((rect.top + rect.bottom) / 2) == node) return row;
-    }
-    return -1;
-  }
+  cleaner::ProblemNode* Section(const std::string& caption) { return regmaintest::FindSection(main_, caption); }
+  int ShownRow(const cleaner::ProblemNode* node) { return regmaintest::ShownRow(main_, node); }
   void ClickList(POINT at) {
     const HWND list = main_.vTree1.Handle();
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
