@@ -47,6 +47,12 @@ void Action::SetChecked(bool checked) {
   Changed();
 }
 
+void Action::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  Changed();
+}
+
 void Action::Update() {
   if (OnUpdate) SetEnabled(OnUpdate());
 }

@@ -42,6 +42,10 @@ class Action {
   // The tick its menu items show (a checkable command).
   bool Checked() const noexcept { return checked_; }
   void SetChecked(bool checked);
+  // Menus leave out the items of an invisible action (a command that does
+  // not apply to what the menu was opened on); they come back in place.
+  bool Visible() const noexcept { return visible_; }
+  void SetVisible(bool visible);
 
   std::function<void()> OnExecute;
   // Returns the enabled state; empty keeps whatever SetEnabled set.
@@ -63,6 +67,7 @@ class Action {
   std::string caption_;
   bool enabled_ = true;
   bool checked_ = false;
+  bool visible_ = true;
   std::vector<ActionClient*> clients_;
 };
 

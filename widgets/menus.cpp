@@ -113,7 +113,11 @@ int Menu::AddItem(std::string_view caption, std::function<void()> onClick, Short
 int Menu::AddItem(Action& action, Shortcut shortcut) { return Append(action.Caption(), shortcut, &action, {}); }
 
 void Menu::AddSeparator() {
-  if (handle_) AppendMenuW(handle_, MF_SEPARATOR, 0, nullptr);
+  if (!handle_) return;
+  AppendMenuW(handle_, MF_SEPARATOR, 0, nullptr);
+  Item item;
+  item.separator = true;
+  items_.push_back(std::move(item));
 }
 
 Menu& Menu::AddSubmenu(std::string_view caption) {
@@ -137,7 +141,7 @@ bool Menu::Invoke(int commandId) {
       if (item.submenu->Invoke(commandId)) return true;
       continue;
     }
-    if (item.id != commandId) continue;
+    if (item.separator || item.id != commandId) continue;
     if (item.action) {
       item.action->Execute();
     } else if (item.onClick) {
@@ -157,7 +161,7 @@ void Menu::UpdateItems() {
   }
   // Each update shows its state at once through ActionChanged.
   for (Action* action : actions) action->Update();
-  for (const Item& item : items_) {
+  for (Item& item : items_) {
     if (item.action) ShowAction(item);
   }
 }
@@ -178,8 +182,26 @@ void Menu::ShortcutsChanged() {
   if (parent_) parent_->ShortcutsChanged();
 }
 
-void Menu::ShowAction(const Item& item) {
+UINT Menu::PositionOf(const Item& item) const {
+  UINT position = 0;
+  for (const Item& other : items_) {
+    if (&other == &item) break;
+    if (other.shown) ++position;
+  }
+  return position;
+}
+
+void Menu::ShowAction(Item& item) {
   if (!handle_ || !item.action) return;
+  if (item.action->Visible() != item.shown) {
+    if (item.shown) {
+      RemoveMenu(handle_, static_cast<UINT>(item.id), MF_BYCOMMAND);
+    } else {
+      InsertMenuW(handle_, PositionOf(item), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(item.id), L"");
+    }
+    item.shown = item.action->Visible();
+  }
+  if (!item.shown) return;
   EnableMenuItem(handle_, static_cast<UINT>(item.id), MF_BYCOMMAND | (item.action->Enabled() ? MF_ENABLED : MF_GRAYED));
   CheckMenuItem(handle_, static_cast<UINT>(item.id), MF_BYCOMMAND | (item.action->Checked() ? MF_CHECKED : MF_UNCHECKED));
   std::string text = item.action->Caption();
@@ -193,7 +215,7 @@ void Menu::ShowAction(const Item& item) {
 }
 
 void Menu::ActionChanged(Action& action) {
-  for (const Item& item : items_) {
+  for (Item& item : items_) {
     if (item.action == &action) ShowAction(item);
   }
 }

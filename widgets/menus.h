@@ -72,12 +72,16 @@ class Menu : public ActionClient {
     Action* action = nullptr;
     std::function<void()> onClick;
     std::unique_ptr<Menu> submenu;
+    bool separator = false;
+    bool shown = true;  // in the menu: false while its action is invisible
   };
 
   int Append(std::string caption, Shortcut shortcut, Action* action, std::function<void()> onClick);
   void ActionChanged(Action& action) override;
   void ActionDestroyed(Action& action) override;
-  void ShowAction(const Item& item);
+  void ShowAction(Item& item);
+  // Where the item stands among the items the menu shows.
+  UINT PositionOf(const Item& item) const;
 
   HMENU handle_ = nullptr;
   bool owned_ = false;

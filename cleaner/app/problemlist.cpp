@@ -238,6 +238,7 @@ void ProblemList::Park() {
 
 void ProblemList::ClearForScan() {
   tree_.Clear();
+  ignored_ = 0;
   expandedRow_ = nullptr;
   selected_ = nullptr;
   PlaceControls();
@@ -255,9 +256,21 @@ const Summary& ProblemList::UpdateSummary(FinishDialogHost* dialog) {
   s.selectedText = SelectedText(s.selected);
   s.label = std::string("Summary of found problems: ") + " (" + s.foundText + "," + s.selectedText + ")";
   s.finishedText = s.foundText + "," + s.selectedText + ".";
+  s.ignored = ignored_;
+  if (ignored_ > 0) s.finishedText += "\r\n" + IgnoredText(ignored_);
   summary_ = s;
   if (dialog) dialog->ShowFinished(s.finishedText, s.found);
   return summary_;
+}
+
+const Summary& ProblemList::ScanFinished(FinishDialogHost* dialog, int ignored) {
+  ignored_ = ignored;
+  return UpdateSummary(dialog);
+}
+
+std::string IgnoredText(int count) {
+  if (count == 1) return "1 problem on your ignore list was not listed.";
+  return std::to_string(count) + " problems on your ignore list were not listed.";
 }
 
 std::string RepairFinishedText(const RepairOutcome& outcome) {
@@ -266,20 +279,20 @@ std::string RepairFinishedText(const RepairOutcome& outcome) {
   return kRepairedText;
 }
 
-const Summary& ProblemList::RepairFinished(FinishDialogHost* dialog, const RepairOutcome& outcome) {
+void ProblemList::RemoveRows(const std::function<bool(const ProblemNode&)>& gone) {
   std::vector<ProblemNode*> sections;
   for (const auto& section : tree_.Roots()) sections.push_back(section.get());
-  const auto forget = [this](const ProblemNode* gone) {
-    if (expandedRow_ == gone) expandedRow_ = nullptr;
-    if (selected_ == gone) selected_ = nullptr;  // the list drops a deleted row from its selection
+  const auto forget = [this](const ProblemNode* row) {
+    if (expandedRow_ == row) expandedRow_ = nullptr;
+    if (selected_ == row) selected_ = nullptr;  // the list drops a deleted row from its selection
   };
 
   for (ProblemNode* section : sections) {
-    std::vector<ProblemNode*> repaired;
+    std::vector<ProblemNode*> leaving;
     for (const auto& problem : section->children) {
-      if (problem->data.Repaired) repaired.push_back(problem.get());
+      if (gone(*problem)) leaving.push_back(problem.get());
     }
-    for (ProblemNode* problem : repaired) {
+    for (ProblemNode* problem : leaving) {
       forget(problem);
       tree_.Delete(problem);
     }
@@ -298,10 +311,20 @@ const Summary& ProblemList::RepairFinished(FinishDialogHost* dialog, const Repai
     section->check = state;
     section->data.ProblemCount = static_cast<std::int32_t>(problems.size());
   }
+}
 
+const Summary& ProblemList::RepairFinished(FinishDialogHost* dialog, const RepairOutcome& outcome) {
+  RemoveRows([](const ProblemNode& row) { return row.data.Repaired; });
   UpdateSummary(dialog);
   PlaceControls();
   if (dialog) dialog->ShowFinished(RepairFinishedText(outcome), 0);
+  return summary_;
+}
+
+const Summary& ProblemList::RemoveIgnored(const IgnoreList& ignored) {
+  RemoveRows([&](const ProblemNode& row) { return ignored.Hides(row.data); });
+  UpdateSummary(nullptr);
+  PlaceControls();
   return summary_;
 }
 

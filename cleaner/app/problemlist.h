@@ -5,9 +5,11 @@
 // resizing here, and then moves its controls to Controls().
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cleaner/scan/ignorelist.h"
 #include "cleaner/scan/regdata.h"
 
 namespace cleaner {
@@ -86,7 +88,12 @@ struct Summary {
   std::string finishedText;  // handed to the progress dialog
   int found = 0;
   int selected = 0;
+  int ignored = 0;  // problems of the last scan its ignore list kept out
 };
+
+// What the end of a scan says of the problems the ignore list kept out:
+// "1 problem on your ignore list was not listed." ("2 problems ... were").
+std::string IgnoredText(int count);
 
 // What "Open in Regedit" does with the selected row.
 struct OpenTarget {
@@ -123,9 +130,9 @@ class ProblemList {
   // expanded row, the floating controls parked. `canvas` must outlive the list.
   explicit ProblemList(ListCanvas& canvas);
 
-  // The scan worker fills the tree. Rows leave it only through ClearForScan
-  // and RepairFinished (and the worker, after ClearForScan), which keeps the
-  // selection and ExpandedRow from dangling.
+  // The scan worker fills the tree. Rows leave it only through ClearForScan,
+  // RepairFinished and RemoveIgnored (and the worker, after ClearForScan),
+  // which keeps the selection and ExpandedRow from dangling.
   ProblemTree& Tree() { return tree_; }
   const ProblemTree& Tree() const { return tree_; }
   bool HasRows() const { return tree_.TotalCount() > 0; }
@@ -186,6 +193,9 @@ class ProblemList {
   // --- Main window steps ------------------------------------------------
   // The list emptied for a new scan, the floating controls parked.
   void ClearForScan();
+  // The end of a scan that left `ignored` problems out: UpdateSummary, whose
+  // text for the dialog then says so.
+  const Summary& ScanFinished(FinishDialogHost* dialog, int ignored);
   // UpdateSummary; `dialog` is the progress dialog while shown, else null.
   // Ticks and corrections run it themselves (no dialog is shown then).
   const Summary& UpdateSummary(FinishDialogHost* dialog);
@@ -196,6 +206,10 @@ class ProblemList {
   // recounts, summarises, places the controls and tells the dialog, if shown,
   // how the repair went.
   const Summary& RepairFinished(FinishDialogHost* dialog, const RepairOutcome& outcome);
+  // Entries were added to the ignore list: every problem row they cover
+  // leaves the list, sections left empty go, the rest are recounted and
+  // summarised.
+  const Summary& RemoveIgnored(const IgnoreList& ignored);
   // actOpeninregeditExecute for the selected row.
   OpenTarget SelectedTarget() const;
 
@@ -205,6 +219,9 @@ class ProblemList {
   void PlaceControls();             // vTree1Scroll
   void Park();
   int HeightFor(const ProblemNode& node) const;
+  // Deletes the problem rows `gone` picks and the sections left without
+  // problems; mends the other sections' boxes and counts.
+  void RemoveRows(const std::function<bool(const ProblemNode&)>& gone);
 
   ListCanvas& canvas_;
   ProblemTree tree_;
@@ -217,6 +234,7 @@ class ProblemList {
   ScrollPos scroll_;
   FloatingControls controls_;
   Summary summary_;
+  int ignored_ = 0;  // of the last scan
 };
 
 }  // namespace cleaner

@@ -1,5 +1,6 @@
 #include "cleaner/app/sectiontree.h"
 
+#include <algorithm>
 #include <map>
 
 namespace cleaner {
@@ -67,6 +68,18 @@ std::vector<SectionTreeItem> SectionTree::Items() const {
   tree_.ForEach([&](Node& node) {
     items.push_back({node.data.record.SectionId, !node.children.empty(), node.check == CheckState::Checked});
   });
+  return items;
+}
+
+std::vector<SectionTreeItem> ItemsOfSelection(const std::string& selection) {
+  std::vector<SectionTreeItem> items;
+  for (const SectionTreeEntry& entry : kSectionTree) {
+    const bool hasChildren = std::any_of(kSectionTree.begin(), kSectionTree.end(),
+                                         [&](const SectionTreeEntry& e) { return e.parentId == entry.sectionId; });
+    const bool ticked =
+        !hasChildren && selection.find("." + std::to_string(entry.sectionId) + ".") != std::string::npos;
+    items.push_back({entry.sectionId, hasChildren, ticked});
+  }
   return items;
 }
 

@@ -64,4 +64,8 @@ class SectionTree {
   Node* selected_ = nullptr;
 };
 
+// The items as Items() gives them with exactly the sections of a scan's
+// selection text (".4..8.") ticked: what a scan of the same sections reads.
+std::vector<SectionTreeItem> ItemsOfSelection(const std::string& selection);
+
 }  // namespace cleaner

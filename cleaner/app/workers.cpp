@@ -22,15 +22,16 @@ std::string CleanerWorkers::StoppingText() const {
   return {};
 }
 
-TScan* CleanerWorkers::StartScan(ScanListHost& list, ScanDialogHost* dialog, std::function<void()> finished) {
+TScan* CleanerWorkers::StartScan(ScanListHost& list, ScanDialogHost* dialog, std::function<void(TScan&)> finished,
+                                 IgnoreList ignored) {
   if (!Idle()) return nullptr;
   stopping_ = false;
-  auto* scan = new TScan(gui_, list, dialog);
+  auto* scan = new TScan(gui_, list, dialog, std::move(ignored));
   scan->FreeOnTerminate = true;
-  scan->OnTerminate = [this, finished = std::move(finished)](found::TThread&) {
+  scan->OnTerminate = [this, finished = std::move(finished)](found::TThread& t) {
     scan_ = nullptr;
     stopping_ = false;
-    if (finished) finished();
+    if (finished) finished(static_cast<TScan&>(t));
   };
   scan_ = scan;
   return scan;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cleaner/app/problemlist.h"
+#include "cleaner/scan/ignorelist.h"
 #include "cleaner/scan/scanhost.h"
 #include "foundation/thread.h"
 
@@ -35,10 +36,12 @@ class CleanerWorkers {
   // ("Stopping the scan..."); empty otherwise.
   std::string StoppingText() const;
 
-  // Starts a scan that fills `list`; null, and nothing started, while a
-  // worker runs. `finished` runs on the GUI thread once the worker's body has
-  // returned, whatever the reason, after this slot was freed.
-  TScan* StartScan(ScanListHost& list, ScanDialogHost* dialog, std::function<void()> finished);
+  // Starts a scan that fills `list` with every problem `ignored` does not
+  // cover; null, and nothing started, while a worker runs. `finished` runs on
+  // the GUI thread once the worker's body has returned, whatever the reason,
+  // after this slot was freed.
+  TScan* StartScan(ScanListHost& list, ScanDialogHost* dialog, std::function<void(TScan&)> finished,
+                   IgnoreList ignored = {});
   // Starts a repair of the ticked rows of `tree`, as StartScan.
   TCleaning* StartRepair(ProblemTree& tree, ScanDialogHost* dialog, std::function<void(TCleaning&)> finished);
   // The progress dialog closed: the running worker, if any, is asked to stop.

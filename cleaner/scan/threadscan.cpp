@@ -10,8 +10,8 @@
 
 namespace cleaner {
 
-TScan::TScan(found::GuiDispatcher& gui, ScanListHost& list, ScanDialogHost* dialog)
-    : TThread(gui), list_(list), Dialog(dialog) {
+TScan::TScan(found::GuiDispatcher& gui, ScanListHost& list, ScanDialogHost* dialog, IgnoreList ignored)
+    : TThread(gui), list_(list), Dialog(dialog), ignored_(std::move(ignored)) {
   Start();
 }
 
@@ -217,6 +217,11 @@ void TScan::AddHeaderRow(int sectionId) { AddHeaderRow(*FindSection(sectionId));
 
 void TScan::AddProblem(std::uint32_t rootKey, const std::string& keyPath, const std::string& valueName,
                        const std::string& valueData, const std::string& reason, int kind) {
+  // Every scanner's problems pass here, so one look covers every section.
+  if (ignored_.Hides(rootKey, keyPath, valueName, kind)) {
+    ++ignoredCount_;
+    return;
+  }
   PrepareRow(CurrentHeader, rootKey, "", -1, keyPath, valueName, valueData, "", reason, 1, kind);
   if (rows_.empty()) firstPending_ = std::chrono::steady_clock::now();
   rows_.push_back(Pending());

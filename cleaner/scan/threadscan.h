@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/scan/ignorelist.h"
 #include "cleaner/scan/regdata.h"
 #include "cleaner/scan/scanhost.h"
 #include "cleaner/scan/sections.h"
@@ -24,9 +25,14 @@ namespace cleaner {
 class TScan : public found::TThread {
  public:
   // Starts at once. `dialog` is not owned; it is touched only while no stop
-  // request is set, since a closed dialog may already be gone.
-  TScan(found::GuiDispatcher& gui, ScanListHost& list, ScanDialogHost* dialog);
+  // request is set, since a closed dialog may already be gone. No problem
+  // that `ignored` covers is listed.
+  TScan(found::GuiDispatcher& gui, ScanListHost& list, ScanDialogHost* dialog, IgnoreList ignored = {});
   ~TScan() override;
+
+  // The problems the ignore list kept out of the list; read once the worker
+  // has ended (in its end handler).
+  int IgnoredCount() const { return ignoredCount_; }
 
   // Whether a scan remembers the answers of its existence tests (on; the
   // tests switch it off to compare with the plain path).
@@ -51,7 +57,7 @@ class TScan : public found::TThread {
   [[nodiscard]] bool IsKeyEmpty(std::uint32_t rootKey, const std::string& keyPath, bool recurse);
 
   // What the scanners call: header, problem rows and the section's end, each
-  // through its GUI-thread step.
+  // through its GUI-thread step. A problem on the ignore list is only counted.
   void AddHeaderRow(const SectionInfo& section);
   void AddHeaderRow(int sectionId);
   void AddProblem(std::uint32_t rootKey, const std::string& keyPath, const std::string& valueName,
@@ -151,6 +157,8 @@ class TScan : public found::TThread {
   int SelectedCount = 0;
   int ProgressCounter = 0;
   std::string selection_;
+  const IgnoreList ignored_;
+  int ignoredCount_ = 0;
   // Problems found and not yet in the list; they go together, since each GUI
   // step costs the worker a wait for the GUI thread.
   std::vector<PendingRow> rows_;

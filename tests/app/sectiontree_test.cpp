@@ -51,6 +51,26 @@ TEST(SectionTree, StartsWithEveryItemTickedExpandedAndMyComputerSelected) {
   EXPECT_EQ(tree.Find(cleaner::kSectionFilesAndFolders)->data.picture, cleaner::kFilesAndFoldersPicture);
 }
 
+// "Scan again" scans the sections of the last scan, whatever the boxes show
+// by then: the items it gives the worker make the same selection text.
+TEST(SectionTree, ASelectionTextGivesBackTheItemsOfItsSections) {
+  const SectionTree tree;
+  for (const std::string selection : {".4..8.", ".1.", ".21..23..100..19.", ""}) {
+    SCOPED_TRACE(selection);
+    const auto items = cleaner::ItemsOfSelection(selection);
+    const auto all = tree.Items();
+    ASSERT_EQ(items.size(), all.size());
+    std::string again;
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].id, all[i].id);
+      EXPECT_EQ(items[i].hasChildren, all[i].hasChildren);
+      if (!items[i].hasChildren && items[i].checked) again += "." + std::to_string(items[i].id) + ".";
+    }
+    EXPECT_EQ(again, selection);
+  }
+  EXPECT_FALSE(cleaner::ItemsOfSelection(".2.")[2].checked) << "a group is no section";
+}
+
 TEST(SectionTree, ClicksCascadeDownAndGroupsShowPartial) {
   std::vector<int> allLeaves;
   for (const auto& entry : cleaner::kSectionTree) {

@@ -36,7 +36,7 @@ TEST_F(OneWorkerAtATime, NothingStartsWhileAStoppedScanStillRuns) {
   cleaner::CleanerWorkers workers(gui_);
   int finished = 0;
   auto dialog = std::make_unique<scantest::RecordingHost>();
-  ASSERT_NE(workers.StartScan(host_, dialog.get(), [&] { ++finished; }), nullptr);
+  ASSERT_NE(workers.StartScan(host_, dialog.get(), [&](cleaner::TScan&) { ++finished; }), nullptr);
   EXPECT_FALSE(workers.Idle());
   EXPECT_EQ(workers.StoppingText(), "");
   // The worker waits on its next GUI step until this thread serves it.
@@ -46,7 +46,7 @@ TEST_F(OneWorkerAtATime, NothingStartsWhileAStoppedScanStillRuns) {
   workers.Stop();
   dialog.reset();
   EXPECT_EQ(workers.StoppingText(), "Stopping the scan...");
-  EXPECT_EQ(workers.StartScan(host_, nullptr, [&] { ++finished; }), nullptr) << "a second scan";
+  EXPECT_EQ(workers.StartScan(host_, nullptr, [&](cleaner::TScan&) { ++finished; }), nullptr) << "a second scan";
   EXPECT_EQ(workers.StartRepair(host_.problems, nullptr, [&](cleaner::TCleaning&) { ++finished; }), nullptr)
       << "a repair while the scan still adds rows";
   EXPECT_FALSE(workers.Idle());
@@ -59,7 +59,7 @@ TEST_F(OneWorkerAtATime, NothingStartsWhileAStoppedScanStillRuns) {
   EXPECT_TRUE(Rows("Virtual Devices").empty()) << "no section after the stop";
 
   // Once it has ended, a new scan starts and lists everything once.
-  ASSERT_NE(workers.StartScan(host_, nullptr, [&] { ++finished; }), nullptr);
+  ASSERT_NE(workers.StartScan(host_, nullptr, [&](cleaner::TScan&) { ++finished; }), nullptr);
   ASSERT_TRUE(gui_.ProcessUntil([&] { return finished > 1; }, std::chrono::seconds(120)));
   EXPECT_EQ(ServiceRows(), 300);
   EXPECT_EQ(host_.problems.Roots().size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(OneWorkerAtATime, AStoppedRepairKeepsTheSlotUntilItEnds) {
   Tick({17});
   cleaner::CleanerWorkers workers(gui_);
   int finished = 0;
-  ASSERT_NE(workers.StartScan(host_, nullptr, [&] { ++finished; }), nullptr);
+  ASSERT_NE(workers.StartScan(host_, nullptr, [&](cleaner::TScan&) { ++finished; }), nullptr);
   ASSERT_TRUE(gui_.ProcessUntil([&] { return finished == 1; }, std::chrono::seconds(60)));
   ASSERT_NE(workers.StartRepair(host_.problems, nullptr, [&](cleaner::TCleaning&) { ++finished; }), nullptr);
   workers.Stop();

@@ -32,6 +32,8 @@ constexpr const char* kRun = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 constexpr const char* kClass = "\\CLSID\\{C0BA1700-0000-4000-8000-00000000E2E0}";
 constexpr const char* kFirst = "CobaltineMissingStarter";
 constexpr const char* kSecond = "CobaltineSecondStarter";
+// What the repair's end adds after a scan: the offer of a second look.
+constexpr const char* kScanAgainHint = "\r\n\r\nClick Scan again to scan the same sections once more.";
 // Names outside every code page, as Chinese and Russian programs have them.
 const std::string kChinese = "Cobaltine \xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC";  // 记事本
 const std::string kCyrillic = "\xD0\x91\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBD\xD0\xBE\xD1\x82";  // Блокнот
@@ -139,27 +141,10 @@ class CleanerEndToEnd : public regmaintest::RegMain {
   }
 
   cleaner::ProblemNode* Row(const std::string& keyPath, const std::string& valueName = "") {
-    for (const auto& section : main_.List().Tree().Roots()) {
-      for (const auto& row : section->children) {
-        if (found::SameText(row->data.KeyPath, keyPath) && row->data.ValueName == valueName) return row.get();
-      }
-    }
-    return nullptr;
+    return regmaintest::FindRow(main_, keyPath, valueName);
   }
-  cleaner::ProblemNode* Section(const std::string& caption) {
-    for (const auto& section : main_.List().Tree().Roots()) {
-      if (section->data.Caption == caption) return section.get();
-    }
-    return nullptr;
-  }
-
-  int ShownRow(const cleaner::ProblemNode* node) {
-    for (int row = 0; row < main_.vTree1.RowCount(); ++row) {
-      const RECT rect = main_.vTree1.RowRect(row);
-      if (main_.List().RowAt((rect.top + rect.bottom) / 2) == node) return row;
-    }
-    return -1;
-  }
+  cleaner::ProblemNode* Section(const std::string& caption) { return regmaintest::FindSection(main_, caption); }
+  int ShownRow(const cleaner::ProblemNode* node) { return regmaintest::ShownRow(main_, node); }
   void ClickList(POINT at) {
     const HWND list = main_.vTree1.Handle();
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
@@ -296,7 +281,7 @@ TEST_F(CleanerEndToEnd, RepairBacksUpDeletesTheTickedRestoreBringsThemBackAndThe
   const std::vector<std::string> sectionsBefore = found::TIniFile(folder + "index.ini").ReadSections();
   const size_t rowsBefore = main_.List().Tree().TotalCount();
 
-  EXPECT_EQ(RepairFromMenu(), "Your selected problems have been successfully repaired.");
+  EXPECT_EQ(RepairFromMenu(), std::string(cleaner::kRepairedText) + kScanAgainHint);
   EXPECT_EQ(main_.RepairThread(), nullptr);
 
   // One new backup, listed in index.ini with its date.
@@ -408,7 +393,7 @@ TEST_F(CleanerEndToEnd, AShortcutTheRepairCannotDeleteStaysListedAndIsCounted) {
   const std::string repairText = RepairFromMenu();
   CloseHandle(open);
 
-  EXPECT_EQ(repairText, "1 of the selected problems could not be repaired.");
+  EXPECT_EQ(repairText, "1 of the selected problems could not be repaired." + std::string(kScanAgainHint));
   EXPECT_EQ(Row(free), nullptr);
   EXPECT_EQ(GetFileAttributesW(found::Widen(free).c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(found::Widen(bin + "Cobaltine Gone One.lnk").c_str()), INVALID_FILE_ATTRIBUTES)

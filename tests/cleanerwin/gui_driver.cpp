@@ -208,4 +208,31 @@ std::function<void(HWND)> TypeFileName(const std::string& path) {
   };
 }
 
+std::function<void(HWND)> ChoosePopupItem(const std::string& caption, std::vector<std::string>* shown) {
+  return [caption, shown](HWND window) {
+    const auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    std::vector<std::string> items;
+    int downs = 0;
+    int target = -1;
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+      const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      if (state & MF_SEPARATOR) {
+        items.push_back("-");
+        continue;
+      }
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      const std::string plain = PlainCaption(text);
+      items.push_back(plain + ((state & MF_GRAYED) ? " (grey)" : ""));
+      // The first Down reaches the first item; each further one the next.
+      ++downs;
+      if (plain == caption && target < 0) target = downs;
+    }
+    if (shown) *shown = items;
+    // The menu's own loop reads the keys from the thread's queue.
+    for (int i = 0; i < target; ++i) PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(window, WM_KEYDOWN, target > 0 ? VK_RETURN : VK_ESCAPE, 0);
+  };
+}
+
 }  // namespace guidriver

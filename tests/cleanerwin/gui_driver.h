@@ -63,6 +63,11 @@ class Answerer {
 // and type a file name into a file chooser and press its Save/Open button.
 std::function<void(HWND)> Press(int id);
 std::function<void(HWND)> TypeFileName(const std::string& path);
+// For an open pop-up menu (class "#32768"): chooses the item by the keyboard,
+// Down to it and Enter, as a user does; Esc when it is not there. `shown`
+// gets the captions the menu showed, "-" for a separator and " (grey)"
+// after a greyed item.
+std::function<void(HWND)> ChoosePopupItem(const std::string& caption, std::vector<std::string>* shown = nullptr);
 
 // Serves the thread's messages until `done` holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000);

@@ -12,6 +12,7 @@
 #include "cleaner/app/win32/regmain.h"
 #include "foundation/backends/win32/win32_platform.h"
 #include "foundation/globals.h"
+#include "foundation/text.h"
 #include "widgets/application.h"
 
 namespace regmaintest {
@@ -22,6 +23,33 @@ using found::CheckState;
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kPlantedName = L"CobaltineMissingStarter";
 constexpr const wchar_t* kPlantedCommand = L"C:\\nowhere\\cobaltine-missing-starter.exe";
+
+// The problem row at keyPath (any letter case) with this value name, the
+// section row with this caption, and where the list shows a row (-1 when in
+// a closed section); null when not listed.
+inline cleaner::ProblemNode* FindRow(TfrmRegMain& main, const std::string& keyPath,
+                                     const std::string& valueName = "") {
+  for (const auto& section : main.List().Tree().Roots()) {
+    for (const auto& row : section->children) {
+      if (found::SameText(row->data.KeyPath, keyPath) && row->data.ValueName == valueName) return row.get();
+    }
+  }
+  return nullptr;
+}
+inline cleaner::ProblemNode* FindSection(TfrmRegMain& main, const std::string& caption) {
+  for (const auto& section : main.List().Tree().Roots()) {
+    if (section->data.Caption == caption) return section.get();
+  }
+  return nullptr;
+}
+inline int ShownRow(TfrmRegMain& main, const cleaner::ProblemNode* node) {
+  for (int row = 0; row < main.vTree1.RowCount(); ++row) {
+    // The list shows the model's rows in order; find the row by its top.
+    const RECT rect = main.vTree1.RowRect(row);
+    if (main.List().RowAt((rect.top + rect.bottom) / 2) == node) return row;
+  }
+  return -1;
+}
 
 class RegMain : public ::testing::Test {
  protected:
@@ -100,14 +128,7 @@ class RegMainScan : public RegMain {
     return nullptr;
   }
 
-  int RowOf(const cleaner::ProblemNode* node) {
-    for (int row = 0; row < main_.vTree1.RowCount(); ++row) {
-      // The list shows the model's rows in order; find the row by its top.
-      const RECT rect = main_.vTree1.RowRect(row);
-      if (main_.List().RowAt((rect.top + rect.bottom) / 2) == node) return row;
-    }
-    return -1;
-  }
+  int RowOf(const cleaner::ProblemNode* node) { return ShownRow(main_, node); }
 };
 
 }  // namespace regmaintest

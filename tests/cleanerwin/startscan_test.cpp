@@ -34,29 +34,38 @@ TEST_F(StartScan, ShowFinishedTellsTheResultPerMode) {
     const char* name;
     int mode;
     int problems;
+    bool canScanAgain;  // the main window knows the sections of a last scan
     std::string section;
     std::string key;
     bool repairShown;
+    bool scanAgainShown;
   };
   const std::string summary = "3 problems found,3 problems selected for repairing.";
   for (const Case& c : {
-           Case{"scan with problems", cleaner::kModeScan, 3, "Scan finished",
-                summary + "\r\n\r\nClick Repair to solve them automatically or click Close to view details.", true},
-           Case{"scan without problems", cleaner::kModeScan, 0, "Scan finished", summary, false},
-           Case{"repair", cleaner::kModeRepair, 0, "Repair finished", summary, false},
+           Case{"scan with problems", cleaner::kModeScan, 3, true, "Scan finished",
+                summary + "\r\n\r\nClick Repair to solve them automatically or click Close to view details.", true,
+                false},
+           Case{"scan without problems", cleaner::kModeScan, 0, true, "Scan finished", summary, false, false},
+           Case{"repair", cleaner::kModeRepair, 0, true, "Repair finished",
+                summary + "\r\n\r\nClick Scan again to scan the same sections once more.", false, true},
+           Case{"repair without a scan to repeat", cleaner::kModeRepair, 0, false, "Repair finished", summary, false,
+                false},
        }) {
     SCOPED_TRACE(c.name);
     TfrmScan dialog;
     ASSERT_TRUE(dialog.Create(&owner_));
     dialog.OnRepair = [] {};
+    if (c.canScanAgain) dialog.OnScanAgain = [] {};
     dialog.Mode = c.mode;
     dialog.Show();
     EXPECT_EQ(dialog.Text(), c.mode == cleaner::kModeScan ? "Scaning..." : "Repairing...");
     EXPECT_EQ(dialog.btnclose.Text(), "Cancel");
+    EXPECT_FALSE(dialog.btnScanAgain.Visible());
     dialog.ShowFinished(summary, c.problems);
     EXPECT_EQ(dialog.lblsection.Text(), c.section);
     EXPECT_EQ(dialog.lblscankey.Text(), c.key);
     EXPECT_EQ(dialog.btnRepair.Visible(), c.repairShown);
+    EXPECT_EQ(dialog.btnScanAgain.Visible(), c.scanAgainShown);
     EXPECT_FALSE(dialog.Image1.Visible());
     EXPECT_EQ(dialog.btnclose.Text(), "Close");
     EXPECT_EQ(BarPosition(dialog.pb1), 100);
@@ -77,6 +86,23 @@ TEST_F(StartScan, ClosingAsksTheWorkerToStopAndRepairRunsTheAction) {
   dialog_.btnRepair.Click();
   EXPECT_EQ(repairs, 1);
   EXPECT_EQ(stops, 1) << "closed after the repair, which tells the worker";
+
+  // After a repair, "Scan again" runs the scan the same way.
+  TfrmScan repair;
+  ASSERT_TRUE(repair.Create(&owner_));
+  int scans = 0;
+  repair.Mode = cleaner::kModeRepair;
+  repair.OnStopWorker = [&] { ++stops; };
+  repair.OnScanAgain = [&] {
+    ++scans;
+    EXPECT_FALSE(repair.Visible()) << "hidden while the scan runs";
+  };
+  repair.Show();
+  repair.ShowFinished(cleaner::kRepairedText, 0);
+  repair.btnScanAgain.Click();
+  EXPECT_EQ(scans, 1);
+  EXPECT_EQ(stops, 2);
+  EXPECT_FALSE(repair.Visible());
 }
 
 // A real scan worker writes into the dialog while it is shown modally.

@@ -247,7 +247,8 @@ keys F10 Right Down Down Return
 dialog="$(wait_window 'Repairing...' 300 Close)"
 shot 6-repair-finished
 [ "$(texts_of_class "$dialog" Static | head -n 1)" = "Repair finished" ] || fail "no Repair finished"
-texts_of_class "$dialog" Static | grep -qx 'Your selected problems have been successfully repaired.' ||
+texts_of_class "$dialog" Static |
+  grep -qxF 'Your selected problems have been successfully repaired.\n\nClick Scan again to scan the same sections once more.' ||
   fail "the repair's result: $(texts_of_class "$dialog" Static | tr '\n' '|')"
 main="$(close_progress "$dialog" 'Repairing...')"
 # The cleared problem stays listed, ticked off.
@@ -304,6 +305,74 @@ for root in HKEY_LOCAL_MACHINE HKEY_USERS; do
   LC_ALL=C comm -3 "$work/before.$root" "$work/restored.$root" | diff -u /dev/null - ||
     fail "the restore did not give $root back as it was"
 done
+
+step "7. a problem ignored, the cleaner started again"
+ignore_list="$e2e_drive_c/users/$e2e_user/AppData/Roaming/Quorvell/Cobaltine/IgnoreList.txt"
+# The entries of the ignore list, without the date: "value<TAB>location<TAB>name".
+ignored_entries() { sed '1s/^\xEF\xBB\xBF//' "$ignore_list" | tr -d '\r' | grep -v '^;' | tail -n +2 | cut -f1,3-; }
+# A full scan from the menu; prints the result text of its dialog, which it closes.
+full_scan() {
+  local main dialog
+  main="$(wait_window Cobaltine)"
+  take_keyboard "$main" >&2
+  keys F10 Right Down Return
+  dialog="$(wait_window 'Scaning...' 300 Close)"
+  texts_of_class "$dialog" Static | grep 'problems found' || true
+  close_progress "$dialog" 'Scaning...' >/dev/null
+}
+# The one problem left, "Old Projects", selected by keys; Shift+F10 opens the
+# list's pop-up menu, Home goes to its first item, Down to "Ignore this entry".
+main="$(wait_window Cobaltine)"
+IFS=$'\t' read -r _ x y w _ <<<"$(control_line "$main" Problems)"
+xdotool mousemove $((x + w - 40)) $((y + 12)) click 1
+keys Home Down
+wait_window Cobaltine 10 'Leave this entry without change' >/dev/null
+keys shift+F10
+sleep 1
+shot 7-popup
+keys Home Down Return
+main="$(wait_window Cobaltine 10 'Summary of found problems:  (No problems found,No problems selected for repairing)')"
+shot 7-ignored
+shell_folders='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
+[ "$(ignored_entries)" = "$(printf 'value\t%s\tOld Projects' "$shell_folders")" ] ||
+  fail "the ignore list holds: $(ignored_entries)"
+head -c 3 "$ignore_list" | cmp -s - <(printf '\xEF\xBB\xBF') || fail "the ignore list has no byte-order mark"
+
+take_keyboard "$main"
+keys F10 Down Down Return
+wait_gone Cobaltine
+wine_start "$work/cobaltine-again.log" "$build/bin/cobaltine.exe"
+wait_window Cobaltine 60 >/dev/null
+# The repair sent the dead shortcut to the recycle bin; the restore brought
+# back the registry only. The ignored entry is counted, not listed.
+result="$(full_scan)"
+left=$((total - 2))
+[ "$result" = "$left problems found,$left problems selected for repairing.\n1 problem on your ignore list was not listed.\n\nClick Repair to solve them automatically or click Close to view details." ] ||
+  fail "the scan with the entry ignored: $result"
+
+# Action > Ignore list... lists it; Remove takes it off the list.
+main="$(wait_window Cobaltine)"
+take_keyboard "$main"
+keys F10 Right Down Down Down Down Return
+dialog="$(wait_window 'Ignore list')"
+[ "$(probe selection 'Ignore list' | sed -n 's/^row\t//p')" = "$shell_folders" ] ||
+  fail "the ignore list dialog lists: $(probe selection 'Ignore list')"
+click_first_row "$dialog"
+shot 7-ignore-list
+click_control "$(wait_window 'Ignore list')" Remove
+for _ in $(seq 20); do
+  [ -z "$(probe selection 'Ignore list')" ] && break
+  sleep 0.5
+done
+[ -z "$(probe selection 'Ignore list')" ] || fail "the entry is still listed: $(probe selection 'Ignore list')"
+[ -z "$(ignored_entries)" ] || fail "the ignore list still holds: $(ignored_entries)"
+take_keyboard "$(wait_window 'Ignore list')"
+keys Escape
+wait_gone 'Ignore list'
+result="$(full_scan)"
+left=$((total - 1))
+[ "$result" = "$left problems found,$left problems selected for repairing.\n\nClick Repair to solve them automatically or click Close to view details." ] ||
+  fail "the scan with nothing ignored: $result"
 
 step "the cleaner closes"
 main="$(wait_window Cobaltine)"

@@ -171,11 +171,12 @@ class ScanFixture : public ::testing::Test {
     if (onStep) rowByRow.emplace();
     Tick(ids);
     bool ended = false;
-    auto* scan = new cleaner::TScan(gui_, host_, &host_);
+    auto* scan = new cleaner::TScan(gui_, host_, &host_, ignored_);
     scan->FreeOnTerminate = true;
     scan->OnTerminate = [&](found::TThread& t) {
       ended = true;
       selection_ = static_cast<cleaner::TScan&>(t).SelectionText();
+      ignoredCount_ = static_cast<cleaner::TScan&>(t).IgnoredCount();
       fatal_ = t.FatalException();
     };
     ASSERT_TRUE(gui_.ProcessUntil([&] {
@@ -223,6 +224,8 @@ class ScanFixture : public ::testing::Test {
   found::SandboxRegistry registry_;
   found::QueueDispatcher gui_;
   RecordingHost host_;
+  cleaner::IgnoreList ignored_;  // what RunScan's scans leave out
+  int ignoredCount_ = 0;
   std::string selection_;
   std::string fatal_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "gui_fixture.h"
 #include "widgets/actions.h"
@@ -108,6 +110,51 @@ TEST(Actions, CheckedStateShowsAsTheMenuItemsTick) {
   EXPECT_TRUE(ticked());
   f.actRepair.SetChecked(false);
   EXPECT_FALSE(ticked());
+}
+
+// What a menu shows, in order: captions, "-" for a separator, and "(grey)"
+// after a greyed item.
+std::vector<std::wstring> Shown(const Menu& menu) {
+  std::vector<std::wstring> items;
+  for (int i = 0; i < GetMenuItemCount(menu.Handle()); ++i) {
+    const UINT state = GetMenuState(menu.Handle(), static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      items.push_back(L"-");
+      continue;
+    }
+    wchar_t text[128] = {};
+    GetMenuStringW(menu.Handle(), static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    items.push_back(std::wstring(text) + ((state & MF_GRAYED) ? L" (grey)" : L""));
+  }
+  return items;
+}
+
+TEST(Actions, AnInvisibleActionsItemLeavesTheMenuAndComesBackInItsPlace) {
+  int ran = 0;
+  Action open{"Open", [&] { ++ran; }};
+  Action entry{"Ignore this entry", [&] { ++ran; }};
+  Action shortcut{"Ignore this shortcut", [&] { ++ran; }};
+  widgets::PopupMenu menu;
+  menu.AddItem(open);
+  menu.AddSeparator();
+  menu.AddItem(entry);
+  const int shortcutId = menu.AddItem(shortcut);
+  EXPECT_EQ(Shown(menu), (std::vector<std::wstring>{L"Open", L"-", L"Ignore this entry", L"Ignore this shortcut"}));
+
+  entry.SetVisible(false);
+  EXPECT_EQ(Shown(menu), (std::vector<std::wstring>{L"Open", L"-", L"Ignore this shortcut"}));
+  // A hidden item still follows its action, and shows that when it comes back.
+  shortcut.SetVisible(false);
+  shortcut.SetEnabled(false);
+  entry.SetCaption("Ignore this value");
+  entry.SetVisible(true);
+  EXPECT_EQ(Shown(menu), (std::vector<std::wstring>{L"Open", L"-", L"Ignore this value"}));
+  shortcut.SetVisible(true);
+  EXPECT_EQ(Shown(menu),
+            (std::vector<std::wstring>{L"Open", L"-", L"Ignore this value", L"Ignore this shortcut (grey)"}));
+  shortcut.SetEnabled(true);
+  EXPECT_TRUE(menu.Invoke(shortcutId));
+  EXPECT_EQ(ran, 1);
 }
 
 TEST(Actions, ButtonClickRunsTheActionOnlyWhileItIsEnabled) {

@@ -7,6 +7,7 @@
 
 #include "cleaner/app/report.h"
 #include "cleaner/app/threadclean.h"
+#include "cleaner/app/win32/ignoredialog.h"
 #include "cleaner/app/win32/restoredeleted.h"
 #include "cleaner/app/win32/regjump_win32.h"
 #include "cleaner/scan/threadscan.h"
@@ -119,6 +120,15 @@ bool TfrmRegMain::CreateActions() {
   actHelp = &ActionList1.Add("Help Contents", [this] { actHelpExecute(); });
   actHomepage = &ActionList1.Add("Quorvell Home Page", [this] { actHomepageExecute(); });
   actrecommend = &ActionList1.Add("Recommend to Friends", [this] { actrecommendExecute(); });
+  const auto problemSelected = [this](bool shortcut) {
+    return [this, shortcut] { return workers_.Idle() && SelectedIsProblem(shortcut); };
+  };
+  actIgnoreEntry = &ActionList1.Add("Ignore this entry", [this] { IgnoreSelected(false); }, problemSelected(false));
+  actIgnoreKey = &ActionList1.Add("Ignore this key and everything below it", [this] { IgnoreSelected(true); },
+                                  problemSelected(false));
+  actIgnoreShortcut =
+      &ActionList1.Add("Ignore this shortcut", [this] { IgnoreSelected(false); }, problemSelected(true));
+  actIgnoreList = &ActionList1.Add("Ignore list...", [this] { actIgnoreListExecute(); });
   return true;
 }
 
@@ -132,11 +142,17 @@ bool TfrmRegMain::CreateMenus() {
   action.AddItem(*actRepair);
   action.AddSeparator();
   action.AddItem(*actRestore);
+  action.AddItem(*actIgnoreList);
   widgets::Menu& help = MainMenu1.AddSubmenu("&Help");
   help.AddItem(*actHelp, {VK_F1});
   help.AddItem(*actHomepage);
   help.AddItem(*actrecommend);
   PopupMenu1.AddItem(*actOpeninregedit);
+  PopupMenu1.AddSeparator();
+  PopupMenu1.AddItem(*actIgnoreEntry);
+  PopupMenu1.AddItem(*actIgnoreKey);
+  PopupMenu1.AddItem(*actIgnoreShortcut);
+  ShowIgnoreCommands();
   return MainMenu1.AttachTo(*this);
 }
 
@@ -219,7 +235,12 @@ bool TfrmRegMain::CreateList() {
     list_.Scroll(list_.Scrolled());  // vTree1Expanded / vTree1Collapsed place the controls again
     PlaceControls();
   };
-  source_->OnContextMenu = [this](ProblemNode*, POINT screen) { PopupMenu1.Popup(vTree1, screen); };
+  // The menu acts on the row it was opened on, which becomes the selected one.
+  source_->OnContextMenu = [this](ProblemNode* node, POINT screen) {
+    if (node && node != list_.Selected()) SelectRow(node);
+    ShowIgnoreCommands();
+    PopupMenu1.Popup(vTree1, screen);
+  };
   // Enter opens a problem as its row's button does; on a section row it
   // opens or closes the section.
   source_->OnEnter = [this](ProblemNode* node) {
@@ -441,24 +462,59 @@ void TfrmRegMain::ShowStopping() {
 void TfrmRegMain::actscanExecute() {
   // Reached through a task item or from outside while a stopped worker ends.
   if (!workers_.Idle()) return;
+  scanItems_.reset();
+  Scan();
+}
+
+void TfrmRegMain::ScanAgain() {
+  if (!workers_.Idle() || lastSelection_.empty()) return;
+  scanItems_ = ItemsOfSelection(lastSelection_);
+  Scan();
+}
+
+void TfrmRegMain::Scan() {
+  IgnoreList ignored;
+  const std::string file = IgnoreListFile();
+  if (const IgnoreFileResult read = LoadIgnoreList(file, ignored); !read.ok()) {
+    // Scanning on would list what the user chose to keep out; the file is
+    // left as it is either way.
+    const std::string question = IgnoreFileErrorText(file, read) +
+                                 "\r\n\r\nScan without it? The entries you chose to ignore will then be listed.";
+    if (widgets::MessageDlg(question, widgets::MsgDlgType::Confirmation, widgets::MsgDlgButtons::YesNo) !=
+        widgets::ModalResult::Yes) {
+      scanItems_.reset();
+      return;
+    }
+  }
   actRepair->SetEnabled(false);
   list_.ClearForScan();
   ReloadList();
   TfrmScan dialog;
-  if (!dialog.Create(this)) return;
+  if (!dialog.Create(this)) {
+    scanItems_.reset();
+    return;
+  }
   dialog.Mode = kModeScan;
   dialog.OnStopWorker = [this] { workers_.Stop(); };
   dialog.OnRepair = [this] { actRepair->Execute(); };
   ProgressDialog = &dialog;
-  if (!workers_.StartScan(*this, &dialog, [this] { ScanFinished(); })) return;
+  // The sections a scan again repeats stay until the worker has read them:
+  // its end handler lets them go.
+  if (!workers_.StartScan(*this, &dialog, [this](TScan& scan) { ScanFinished(scan); }, std::move(ignored))) {
+    ProgressDialog = nullptr;
+    scanItems_.reset();
+    return;
+  }
   dialog.ShowModal();
   ProgressDialog = nullptr;
   ShowStopping();
 }
 
-void TfrmRegMain::ScanFinished() {
+void TfrmRegMain::ScanFinished(TScan& scan) {
+  lastSelection_ = scan.SelectionText();
+  scanItems_.reset();
   actRepair->SetEnabled(list_.HasRows());
-  UpdateSummary();
+  ShowSummary(list_.ScanFinished(ProgressDialog, scan.IgnoredCount()));
   ReloadList();
   if (OnScanFinished) OnScanFinished();
 }
@@ -470,6 +526,7 @@ void TfrmRegMain::actRepairExecute() {
   if (!dialog.Create(this)) return;
   dialog.Mode = kModeRepair;
   dialog.OnStopWorker = [this] { workers_.Stop(); };
+  if (!lastSelection_.empty()) dialog.OnScanAgain = [this] { ScanAgain(); };
   ProgressDialog = &dialog;
   const bool started = workers_.StartRepair(list_.Tree(), &dialog, [this](TCleaning& worker) {
     RepairFinished(worker.Outcome());
@@ -511,6 +568,47 @@ void TfrmRegMain::actExportExecute() {
   }
   widgets::MessageDlg("The file has been saved to: " + exportName_, widgets::MsgDlgType::Information,
                       widgets::MsgDlgButtons::Ok);
+}
+
+bool TfrmRegMain::SelectedIsProblem(bool shortcut) const {
+  const ProblemNode* row = list_.Selected();
+  return row && row->parent && (row->data.Kind == kKindDeleteFile) == shortcut;
+}
+
+void TfrmRegMain::ShowIgnoreCommands() {
+  const bool shortcut = SelectedIsProblem(true);
+  actIgnoreEntry->SetVisible(!shortcut);
+  actIgnoreKey->SetVisible(!shortcut);
+  actIgnoreShortcut->SetVisible(shortcut);
+}
+
+void TfrmRegMain::IgnoreSelected(bool withSubtree) {
+  const ProblemNode* row = list_.Selected();
+  if (!row || !row->parent) return;
+  const double now = found::CurrentPlatform().locale->Now();
+  const IgnoredEntry entry = withSubtree ? KeyAndBelowOf(row->data, now) : EntryOf(row->data, now);
+  const std::string file = IgnoreListFile();
+  IgnoreList saved;
+  if (const IgnoreFileResult result = AddToIgnoreList(file, entry, saved); !result.ok()) {
+    widgets::MessageDlg(IgnoreFileErrorText(file, result) + " Nothing was added to it.", widgets::MsgDlgType::Warning,
+                        widgets::MsgDlgButtons::Ok);
+    return;
+  }
+  // The list then shows what a scan would: nothing the ignore list covers.
+  ShowSummary(list_.RemoveIgnored(saved));
+  ReloadList();
+}
+
+void TfrmRegMain::actIgnoreListExecute() {
+  const std::string file = IgnoreListFile();
+  TfrmIgnoreList dialog;
+  if (!dialog.Create(this, file)) return;
+  if (const IgnoreFileResult read = dialog.Load(); !read.ok()) {
+    widgets::MessageDlg(IgnoreFileErrorText(file, read) + " It is left as it is.", widgets::MsgDlgType::Warning,
+                        widgets::MsgDlgButtons::Ok);
+    return;
+  }
+  dialog.ShowModal();
 }
 
 void TfrmRegMain::actOpeninregeditExecute() {

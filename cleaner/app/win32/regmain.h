@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cleaner/app/problemlist.h"
 #include "cleaner/app/sectiontree.h"
@@ -48,6 +50,12 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   widgets::Action* actHelp = nullptr;
   widgets::Action* actHomepage = nullptr;
   widgets::Action* actrecommend = nullptr;
+  // The problem list's pop-up menu: the selected problem stays out of every
+  // later scan (a shortcut row shows only "Ignore this shortcut").
+  widgets::Action* actIgnoreEntry = nullptr;
+  widgets::Action* actIgnoreKey = nullptr;
+  widgets::Action* actIgnoreShortcut = nullptr;
+  widgets::Action* actIgnoreList = nullptr;
 
   // Controls.
   widgets::Picture Image1;  // the banner
@@ -75,11 +83,17 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
 
   // Handlers other parts and tests run.
   void actscanExecute();
-  void ScanFinished();
+  void ScanFinished(TScan& scan);
+  // The repair dialog's "Scan again": the sections of the last scan.
+  void ScanAgain();
   void actRepairExecute();
   void RepairFinished(const RepairOutcome& outcome);
   void actRestoreExecute();
   void actExportExecute();
+  // The selected problem, or its key with everything below it, joins the
+  // ignore list and leaves the list with every row the entry covers.
+  void IgnoreSelected(bool withSubtree);
+  void actIgnoreListExecute();
   void UpdateSummary();
   // Shows the list's rows again after the model changed.
   void ReloadList();
@@ -97,8 +111,8 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   std::function<void()> OnScanFinished;
   std::function<void()> OnRepairFinished;
 
-  // ScanListHost
-  std::vector<SectionTreeItem> SectionItems() override { return sections_.Items(); }
+  // ScanListHost: the boxes of the tree, or the sections a scan again repeats.
+  std::vector<SectionTreeItem> SectionItems() override { return scanItems_ ? *scanItems_ : sections_.Items(); }
   ProblemTree& Problems() override { return list_.Tree(); }
   void RowsRemoved() override { ReloadList(); }
   int TextWidth(const std::string& text) override;
@@ -133,6 +147,11 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   void RzGroupBar1Resize();
   void PaintRow(ProblemNode& node, HDC dc, const RECT& content);
   void ShowSummary(const Summary& summary);
+  // Runs a scan in its modal dialog, with the ignore list as it is stored.
+  void Scan();
+  // Which ignore commands the pop-up menu shows for the selected row.
+  void ShowIgnoreCommands();
+  bool SelectedIsProblem(bool shortcut) const;
   void ScanIdle();
   // The status bar says why nothing can start while a stopped worker ends.
   void ShowStopping();
@@ -151,6 +170,8 @@ class TfrmRegMain : public widgets::Form, public ScanListHost {
   std::unique_ptr<ListSource> source_;
   widgets::UniqueHimagelist ImageList2;
   std::string exportName_;  // the last report's name, offered again
+  std::string lastSelection_;  // the sections of the last scan (".4..8.")
+  std::optional<std::vector<SectionTreeItem>> scanItems_;  // while a scan again starts
   std::uint64_t shownVersion_ = 0;  // the list's version the view shows
   int idleToken_ = 0;
 };

@@ -27,15 +27,20 @@ bool TfrmScan::Create(widgets::Form* owner) {
             Image1.Create(*this, {16, 88, 25, 25}) && lblscankey.Create(*this, {40, 90, 305, 57}, "", wrap);
   widgets::ButtonOptions repair;
   repair.id = 101;
+  widgets::ButtonOptions scanAgain;
+  scanAgain.id = 102;
   widgets::ButtonOptions close;
   close.isCancel = true;
   close.modalResult = widgets::ModalResult::Cancel;
   close.id = IDCANCEL;
+  // The repair's "Scan again" takes the place the scan's "Repair" has.
   ok = ok && btnRepair.Create(*this, {152, 160, 91, 25}, "Repair", repair) &&
+       btnScanAgain.Create(*this, {152, 160, 91, 25}, "Scan again", scanAgain) &&
        btnclose.Create(*this, {264, 160, 75, 25}, "Cancel", close);
   if (!ok) return false;
   Label1.SetVisible(false);
   btnRepair.SetVisible(false);
+  btnScanAgain.SetVisible(false);
   if (auto picture = widgets::LoadPictureResource(kResProgress)) (void)Image1.SetImage(*picture);
   using widgets::Scale;
   Bevel1 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, Scale(16), Scale(152),
@@ -43,6 +48,7 @@ bool TfrmScan::Create(widgets::Form* owner) {
   pb1.SetPosition(0);
   pb2.SetPosition(0);
   btnRepair.OnClick = [this] { btnRepairClick(); };
+  btnScanAgain.OnClick = [this] { btnScanAgainClick(); };
   OnShow = [this] { FormShow(); };
   OnClose = [this](widgets::CloseAction& action) { FormClose(action); };
   return true;
@@ -64,6 +70,12 @@ void TfrmScan::ShowFinished(const std::string& text, int problemCount) {
     }
   } else if (Mode == kModeRepair) {
     lblsection.SetText("Repair finished");
+    // Deleting an entry can break another that pointed at it (an interface
+    // at the type library of a class just removed): a second look finds it.
+    if (OnScanAgain) {
+      btnScanAgain.SetVisible(true);
+      result += "\r\n\r\nClick Scan again to scan the same sections once more.";
+    }
   }
   lblscankey.SetText(result);
   btnclose.SetText("Close");
@@ -92,6 +104,7 @@ void TfrmScan::FitResultText() {
   lblscankey.SetBounds(label.left, label.top, label.right - label.left, label.bottom - label.top + grow);
   moveDown(Bevel1);
   moveDown(btnRepair.Handle());
+  moveDown(btnScanAgain.Handle());
   moveDown(btnclose.Handle());
   const SIZE client = ClientSize();
   SetClientSize(client.cx, client.cy + grow);
@@ -106,6 +119,12 @@ void TfrmScan::FormClose(widgets::CloseAction& /*action*/) {
 void TfrmScan::btnRepairClick() {
   Hide();
   if (OnRepair) OnRepair();
+  Close();
+}
+
+void TfrmScan::btnScanAgainClick() {
+  Hide();
+  if (OnScanAgain) OnScanAgain();
   Close();
 }
 

@@ -25,9 +25,11 @@ class TfrmScan : public widgets::Form, public ScanDialogHost, public FinishDialo
 
   int Mode = kModeScan;
   // The main window's side: FormClose asks the running worker to stop;
-  // btnRepairClick runs the repair action.
+  // btnRepairClick runs the repair action; btnScanAgainClick scans the
+  // sections of the last scan once more after a repair.
   std::function<void()> OnStopWorker;
   std::function<void()> OnRepair;
+  std::function<void()> OnScanAgain;
 
   void SetSectionText(const std::string& text) override { lblsection.SetText(text); }
   void SetKeyText(const std::string& text) override { lblscankey.SetText(text); }
@@ -39,12 +41,13 @@ class TfrmScan : public widgets::Form, public ScanDialogHost, public FinishDialo
   HWND Bevel1 = nullptr;  // an etched line, nothing to drive
   widgets::ProgressBar pb1, pb2;
   widgets::Picture Image1;
-  widgets::Button btnRepair, btnclose;
+  widgets::Button btnRepair, btnScanAgain, btnclose;
 
  private:
   void FormShow();
   void FormClose(widgets::CloseAction& action);
   void btnRepairClick();
+  void btnScanAgainClick();
   void FitResultText();
 };
 
