@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/platform.h"
 #include "foundation/text.h"
 
 namespace found {
@@ -63,6 +64,30 @@ std::string Switches::Value(std::string_view name) const {
     if (n == name) return v;
   }
   return {};
+}
+
+std::string ExpandEnvironmentNames(std::string_view text) {
+  SystemInfo* system = CurrentPlatform().system;
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('%', at);
+    const size_t close = open == std::string_view::npos ? open : text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string name(text.substr(open + 1, close - open - 1));
+    const std::optional<std::string> value = system && !name.empty() ? system->Environment(name) : std::nullopt;
+    out += text.substr(at, open - at);
+    if (value) {
+      out += *value;
+      at = close + 1;
+    } else {
+      // Not a variable: the first sign stays, the second may open one.
+      out += '%';
+      at = open + 1;
+    }
+  }
+  out += text.substr(at);
+  return out;
 }
 
 }  // namespace found

@@ -33,4 +33,11 @@ class Switches {
   std::vector<std::pair<std::string, std::string>> given_;  // name, value
 };
 
+// A file name given as a switch's value with every %NAME% of a set
+// environment variable replaced by its value (names in any letter case), so
+// that "/report:\\server\share\%COMPUTERNAME%.json" names each machine's
+// file even when the tool that starts the program passes it unexpanded. Any
+// other percent sign stays as written.
+std::string ExpandEnvironmentNames(std::string_view text);
+
 }  // namespace found

@@ -331,7 +331,7 @@ std::optional<CleanerOptions> ParseCleanerArguments(const std::vector<std::strin
     }
     options.format = *format;
   }
-  options.reportFile = found::Trim(switches.Value("report"));
+  options.reportFile = found::ExpandEnvironmentNames(found::Trim(switches.Value("report")));
   if (scan) {
     options.action = CleanerAction::Scan;
     options.repair = switches.Has("repair");

@@ -58,7 +58,7 @@ class CleanerCommandLine : public scantest::ScanFixture {
 
 bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-TEST(CleanerArguments, ParseTable) {
+TEST_F(CleanerCommandLine, ParseTable) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -92,11 +92,11 @@ TEST(CleanerArguments, ParseTable) {
   }
 
   std::string error;
-  const auto scan = cleaner::ParseCleanerArguments({"/REPAIR", "/report: C:\\r.csv ", "/format:csv"}, error);
+  const auto scan = cleaner::ParseCleanerArguments({"/REPAIR", "/report: C:\\%COMPUTERNAME%.csv ", "/format:csv"}, error);
   ASSERT_TRUE(scan);
   EXPECT_EQ(scan->action, cleaner::CleanerAction::Scan);
   EXPECT_TRUE(scan->repair);
-  EXPECT_EQ(scan->reportFile, "C:\\r.csv");
+  EXPECT_EQ(scan->reportFile, "C:\\PC-7.csv");
   EXPECT_EQ(scan->format, found::ReportFormat::Csv);
   EXPECT_EQ(scan->sections.size(), cleaner::kSections.size()) << "every section without /sections:";
   const auto restore = cleaner::ParseCleanerArguments({"/restore:46000.5"}, error);

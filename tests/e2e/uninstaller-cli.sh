@@ -62,8 +62,14 @@ grep -qF '  uninstaller.exe /uninstall:KEY [/quiet] [/deletefolder]' "$work/usag
 grep -qF '7 the uninstaller failed, 8 no such program.' "$work/usage" || fail "the usage text lacks the exit codes"
 
 step "the json list, the window's list"
-uninstaller /list /format:json "/out:$(windows_path "$work/list.json")"
+# Into a file named by the machine, as a scheduled task writes it to a share.
+rm -rf "$work/lists" && mkdir -p "$work/lists"
+uninstaller /list /format:json "/out:$(windows_path "$work/lists")\%COMPUTERNAME%.json"
 expect_rc 0 "listed"
+mapfile -t lists < <(ls "$work/lists")
+[ "${#lists[@]}" = 1 ] || fail "the list files: ${lists[*]}"
+cp "$work/lists/${lists[0]}" "$work/list.json"
+[ "${lists[0]}" = "$(jq -r .computer "$work/list.json").json" ] || fail "the list file ${lists[0]} is not named by the machine"
 jq -r '.programs[].name' "$work/list.json" | diff -u <(grep -v '^#' "$here/uninstaller-list.txt") - ||
   fail "the json list differs from the window's list"
 [ "$(jq '.total' "$work/list.json")" = 10 ] || fail "the total: $(jq '.total' "$work/list.json")"

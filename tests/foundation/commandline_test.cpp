@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/backends/sandbox/sandbox_system.h"
 #include "foundation/console.h"
 #include "foundation/records.h"
 #include "foundation/switches.h"
@@ -60,6 +61,30 @@ TEST(Switches, Parse_GivesNamesAndValues_AndForgetsThemOnFailure) {
   EXPECT_FALSE(switches.Has("scan"));
   EXPECT_FALSE(switches.Has("quiet"));
   EXPECT_TRUE(switches.Empty());
+}
+
+TEST(Switches, ExpandEnvironmentNames_OnlySetVariables) {
+  found::SandboxPlatform sandbox;
+  sandbox.Install();
+  sandbox.system.SetEnvironment("COMPUTERNAME", "PC-7");
+  sandbox.system.SetEnvironment("Empty", "");
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"a share per machine", "\\\\server\\share\\%COMPUTERNAME%.json", "\\\\server\\share\\PC-7.json"},
+      {"any letter case, twice", "%computername%-%ComputerName%", "PC-7-PC-7"},
+      {"set but empty", "a%EMPTY%b", "ab"},
+      {"not set stays", "100%NOPE%.txt", "100%NOPE%.txt"},
+      {"a lone sign stays", "50% done", "50% done"},
+      {"the second sign may open one", "5%%COMPUTERNAME%", "5%PC-7"},
+      {"empty name", "%%", "%%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(found::ExpandEnvironmentNames(c.in), c.out);
+  }
 }
 
 TEST(Records, ReportFormatNamed) {

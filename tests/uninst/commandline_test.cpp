@@ -74,7 +74,7 @@ class UninstallerCommandLine : public uninsttest::UninstFixture {
   testconsole::RecordingConsole console_;
 };
 
-TEST(UninstallerArguments, ParseTable) {
+TEST_F(UninstallerCommandLine, ParseTable) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -114,6 +114,12 @@ TEST(UninstallerArguments, ParseTable) {
   EXPECT_EQ(options->key, "Foo");
   EXPECT_TRUE(options->deleteFolder);
   EXPECT_TRUE(options->quiet);
+  const auto list = uninst::ParseUninstallerArguments({"/list", "/out:\\\\srv\\%ComputerName%.json"}, error);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->outFile, "\\\\srv\\PC-7.json");
+  const auto backup = uninst::ParseUninstallerArguments({"/backup:C:\\%COMPUTERNAME%"}, error);
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(backup->file, "C:\\PC-7");
 }
 
 TEST(MsiProductCode, FromWindowsInstallerCommandsOnly) {

@@ -352,9 +352,9 @@ std::optional<UninstallerOptions> ParseUninstallerArguments(const std::vector<st
     }
     options.format = *format;
   }
-  options.outFile = found::Trim(switches.Value("out"));
-  options.file = found::Trim(options.action == UninstallerAction::Backup ? switches.Value("backup")
-                                                                         : switches.Value("restore"));
+  options.outFile = found::ExpandEnvironmentNames(found::Trim(switches.Value("out")));
+  options.file = found::ExpandEnvironmentNames(found::Trim(
+      options.action == UninstallerAction::Backup ? switches.Value("backup") : switches.Value("restore")));
   options.key = found::Trim(switches.Value("uninstall"));
   options.noBackup = switches.Has("nobackup");
   options.deleteFolder = switches.Has("deletefolder");
