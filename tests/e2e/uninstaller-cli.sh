@@ -131,6 +131,17 @@ done
 for link in "$profile/Desktop/Cobalt Test Editor.lnk" "$start_menu/Cobalt Test Viewer/Cobalt Test Viewer.lnk"; do
   [ -f "$link" ] || fail "another program's shortcut went: $link"
 done
+# Installed again, and removed with its folder.
+wine_run "$build/tests/installers/cobalt-leftover-setup.exe" /S || fail "the leftover program's setup failed"
+key_exists CobaltTestLeftover || fail "the leftover program is not installed again"
+uninstaller /uninstall:CobaltTestLeftover /quiet /deletefolder
+expect_rc 0 "removed with its folder"
+key_exists CobaltTestLeftover && fail "the leftover program's entry is still there"
+[ ! -e "$program_files/Cobalt Test Leftover" ] || fail "the folder stays with /deletefolder"
+for link in "$profile/Desktop/Cobalt Test Leftover.lnk" "$start_menu/Cobalt Test Leftover/Cobalt Test Leftover.lnk"; do
+  [ ! -e "$link" ] || fail "the shortcut into the removed folder stays: $link"
+done
+[ -d "$program_files" ] && [ -f "$program_files/Cobalt Test Editor/editor.exe" ] || fail "more than the folder went"
 
 step "/uninstall: /quiet of a Windows Installer product"
 [ -f "$program_files/Cobalt MSI Real/msireal.exe" ] || fail "the Windows Installer product is not installed"
