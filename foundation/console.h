@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/platform.h"
 #include "foundation/thread.h"
@@ -83,6 +84,20 @@ class MessagesScope {
  private:
   UserMessages* previous_;
 };
+
+// Tells of bad arguments, then the usage text, on standard error; returns
+// kExitBadArguments.
+int RefuseArguments(ConsoleOutput& console, const std::string& error, const std::string& usage);
+
+// Lines joined, each ended by CR LF.
+std::string LinesText(const std::vector<std::string>& lines);
+
+// A report into `file` (replaced), or on standard output when `file` is
+// empty: a document (csv, json) as UTF-8; the lines of a text report in the
+// system code page, as the windows export them. False, with the error told,
+// when the file cannot be written.
+bool DeliverDocument(CommandLog& log, const std::string& file, const std::string& document);
+bool DeliverLines(CommandLog& log, const std::string& file, const std::vector<std::string>& lines);
 
 // Runs the queued GUI-thread steps of a command line's workers until
 // `done` holds; a command line waits as long as its work takes.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/datetime.h"
+#include "foundation/platform.h"
 #include "foundation/text.h"
 
 namespace found {
@@ -62,6 +63,16 @@ std::optional<ReportFormat> ReportFormatNamed(std::string_view name) {
   if (upper == "CSV") return ReportFormat::Csv;
   if (upper == "JSON") return ReportFormat::Json;
   return std::nullopt;
+}
+
+bool ReadReportFormat(std::string_view name, ReportFormat& format, std::string& error) {
+  const std::optional<ReportFormat> named = ReportFormatNamed(name);
+  if (!named) {
+    error = "Unknown format \"" + std::string(name) + "\": text, csv or json.";
+    return false;
+  }
+  format = *named;
+  return true;
 }
 
 Field TextField(std::string name, std::string value) { return {std::move(name), std::move(value), Field::Kind::Text}; }
@@ -128,6 +139,17 @@ std::string JsonDocument(const Record& head, const std::string& rowsName, const 
   out += rows.empty() ? "]" : std::string(kLineEnd) + "  ]";
   for (const Field& field : tail) out += std::string(",") + kLineEnd + "  " + JsonString(field.name) + ": " + JsonValue(field);
   return out + kLineEnd + "}" + kLineEnd;
+}
+
+std::string RecordsDocument(ReportFormat format, const std::vector<Record>& rows,
+                            const std::vector<std::string>& columns, const std::string& rowsName,
+                            bool byteOrderMark) {
+  if (format == ReportFormat::Csv) return CsvDocument(rows, columns, byteOrderMark);
+  const Platform& platform = CurrentPlatform();
+  const std::string computer = platform.system ? platform.system->Environment("COMPUTERNAME").value_or("") : "";
+  const double now = platform.locale ? platform.locale->Now() : 0;
+  return JsonDocument({TextField("computer", computer), TextField("created", IsoDateTime(now))}, rowsName, rows,
+                      {NumberField("total", static_cast<long long>(rows.size()))});
 }
 
 }  // namespace found

@@ -16,6 +16,9 @@ enum class ReportFormat { Text, Csv, Json };
 
 // "text", "csv" or "json" in any letter case.
 std::optional<ReportFormat> ReportFormatNamed(std::string_view name);
+// The same for a /format: switch: false, with `error` for the user and
+// `format` untouched, for any other name.
+[[nodiscard]] bool ReadReportFormat(std::string_view name, ReportFormat& format, std::string& error);
 
 struct Field {
   enum class Kind { Text, Number, Bool };
@@ -46,5 +49,13 @@ std::string CsvDocument(const std::vector<Record>& rows, const std::vector<std::
 // object a line, then the fields of `tail`. CR LF line ends.
 std::string JsonDocument(const Record& head, const std::string& rowsName, const std::vector<Record>& rows,
                          const Record& tail);
+
+// A report's rows as `format` (Csv or Json) makes them: CSV with the
+// columns' header (a byte-order mark when `byteOrderMark`); JSON with the
+// computer's name ("computer", %COMPUTERNAME%) and the local time
+// ("created") before the rows and their number ("total") after them.
+std::string RecordsDocument(ReportFormat format, const std::vector<Record>& rows,
+                            const std::vector<std::string>& columns, const std::string& rowsName,
+                            bool byteOrderMark);
 
 }  // namespace found

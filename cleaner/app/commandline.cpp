@@ -16,7 +16,6 @@
 #include "foundation/regviews.h"
 #include "foundation/switches.h"
 #include "foundation/text.h"
-#include "foundation/textfile.h"
 
 namespace cleaner {
 
@@ -107,55 +106,14 @@ int ProblemCount(const ProblemTree& problems) {
   return count;
 }
 
-std::string ComputerName() {
-  found::SystemInfo* system = found::CurrentPlatform().system;
-  return system ? system->Environment("COMPUTERNAME").value_or("") : "";
-}
-
-// The document a format makes of a report's records; `head` and `tail` only
-// reach JSON.
-std::string RecordsDocument(found::ReportFormat format, const std::vector<found::Record>& rows,
-                            const std::vector<std::string>& columns, const std::string& rowsName,
-                            bool toFile) {
-  if (format == found::ReportFormat::Csv) return found::CsvDocument(rows, columns, toFile);
-  found::Locale& locale = *found::CurrentPlatform().locale;
-  const found::Record head = {found::TextField("computer", ComputerName()),
-                              found::TextField("created", found::IsoDateTime(locale.Now()))};
-  const found::Record tail = {found::NumberField("total", static_cast<long long>(rows.size()))};
-  return found::JsonDocument(head, rowsName, rows, tail);
-}
-
-std::string LinesText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// Writes a report to the file of /report:, or on standard output. Text goes
-// to a file in the system code page, as the window's export; csv and json
-// in UTF-8.
+// Writes a report into the file of /report:, or on standard output.
 bool DeliverReport(const CleanerOptions& options, found::CommandLog& log, const std::vector<std::string>& textLines,
                    const std::vector<found::Record>& rows, const std::vector<std::string>& columns,
                    const std::string& rowsName) {
-  const bool toFile = !options.reportFile.empty();
-  if (options.format == found::ReportFormat::Text) {
-    if (!toFile) {
-      log.Report(LinesText(textLines));
-      return true;
-    }
-    std::string error;
-    if (WriteReport(options.reportFile, textLines, error)) return true;
-    log.Error(error);
-    return false;
-  }
-  const std::string document = RecordsDocument(options.format, rows, columns, rowsName, toFile);
-  if (!toFile) {
-    log.Report(document);
-    return true;
-  }
-  if (found::CurrentPlatform().files->WriteFileReplace(options.reportFile, document)) return true;
-  log.Error("Cannot create file \"" + options.reportFile + "\".");
-  return false;
+  if (options.format == found::ReportFormat::Text) return found::DeliverLines(log, options.reportFile, textLines);
+  return found::DeliverDocument(
+      log, options.reportFile,
+      found::RecordsDocument(options.format, rows, columns, rowsName, !options.reportFile.empty()));
 }
 
 int Scan(const CleanerOptions& options, found::CommandLog& log) {
@@ -323,13 +281,8 @@ std::optional<CleanerOptions> ParseCleanerArguments(const std::vector<std::strin
     error = "/restore: writes no report.";
     return std::nullopt;
   }
-  if (switches.Has("format")) {
-    const auto format = found::ReportFormatNamed(switches.Value("format"));
-    if (!format) {
-      error = "Unknown format \"" + switches.Value("format") + "\": text, csv or json.";
-      return std::nullopt;
-    }
-    options.format = *format;
+  if (switches.Has("format") && !found::ReadReportFormat(switches.Value("format"), options.format, error)) {
+    return std::nullopt;
   }
   options.reportFile = found::ExpandEnvironmentNames(found::Trim(switches.Value("report")));
   if (scan) {
@@ -390,7 +343,7 @@ std::string CleanerUsage() {
   wrapped.push_back("                   " + line);
   const auto at = std::find(lines.begin(), lines.end(), "@sections");
   lines.insert(lines.erase(at), wrapped.begin(), wrapped.end());
-  return LinesText(lines);
+  return found::LinesText(lines);
 }
 
 const std::vector<std::string>& ProblemColumns() {
@@ -419,13 +372,7 @@ std::vector<found::Record> ProblemRecords(const ProblemTree& problems) {
 int RunCleanerCommandLine(const std::vector<std::string>& args, found::ConsoleOutput& console) {
   std::string error;
   const std::optional<CleanerOptions> options = ParseCleanerArguments(args, error);
-  if (!options) {
-    found::CommandLog log(console, false);
-    log.Error(error);
-    log.Error("");
-    console.WriteErr(CleanerUsage());
-    return found::kExitBadArguments;
-  }
+  if (!options) return found::RefuseArguments(console, error, CleanerUsage());
   found::CommandLog log(console, options->quiet);
   if (options->action == CleanerAction::Usage) {
     log.Report(CleanerUsage());

@@ -15,16 +15,7 @@ work="$COBALT_WINE_DIR"
 build="$e2e_build"
 backups="$e2e_drive_c/users/$e2e_user/AppData/Roaming/Quorvell/Cobaltine/Backups"
 
-# Runs the cleaner with arguments; its exit code in $rc, its streams in
-# $work/out and $work/err.
-rc=0
-cobaltine() {
-  rc=0
-  wine_run "$build/bin/cobaltine.exe" "$@" >"$work/out" 2>"$work/err" || rc=$?
-}
-expect_rc() {
-  [ "$rc" = "$1" ] || fail "exit code $rc, not $1 ($2); standard error: $(cat "$work/err")"
-}
+cobaltine() { run_bin cobaltine.exe "$@"; }
 # Both registry views, as the 64-bit registry editor exports them.
 export_views() {
   local root

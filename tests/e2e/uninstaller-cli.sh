@@ -23,14 +23,7 @@ program_files="$e2e_drive_c/Program Files"
 start_menu="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 msi_code='{C0BA17E5-7E57-4A11-9000-0000000A51C0}'
 
-rc=0
-uninstaller() {
-  rc=0
-  wine_run "$build/bin/uninstaller.exe" "$@" >"$work/out" 2>"$work/err" || rc=$?
-}
-expect_rc() {
-  [ "$rc" = "$1" ] || fail "exit code $rc, not $1 ($2); standard error: $(cat "$work/err")"
-}
+uninstaller() { run_bin uninstaller.exe "$@"; }
 # As the programs see it: the 32-bit registry tool reads the 32-bit view.
 key_exists() { wine_run reg query "$uninstall_key\\$1" >/dev/null 2>&1; }
 # Every Uninstall key the list is read from, as the 64-bit registry editor

@@ -309,6 +309,22 @@ TEST_F(UninstallerCommandLine, Uninstall_AFolderInUse_IsKeptForTheNextStart) {
       << console_.Err();
 }
 
+TEST_F(UninstallerCommandLine, Uninstall_AnEntryLeftThatCannotBeBackedUp_Stays) {
+  MakeFoo();
+  // The uninstaller takes only the name; the rest of the key would go, after a copy.
+  OnRun(kFooUninstaller, [this] {
+    found::TRegistry reg(registry_);
+    reg.SetRootKey(kHkeyLocalMachine);
+    ASSERT_TRUE(reg.OpenKey(uninst::EntryKeyPath("Foo"), false));
+    ASSERT_TRUE(reg.DeleteValue("DisplayName"));
+  });
+  MakeFile(uninst::BackupFolder().substr(0, uninst::BackupFolder().size() - 1));
+  EXPECT_EQ(Run({"/uninstall:Foo"}), found::kExitNotAllRepaired);
+  EXPECT_TRUE(EntryExists("Foo"));
+  EXPECT_EQ(console_.Err(), "The entry of Foo Program could not be backed up.\r\n");
+  EXPECT_TRUE(Contains(console_.Out(), "Foo Program was removed.\r\n")) << console_.Out();
+}
+
 TEST_F(UninstallerCommandLine, Uninstall_Quiet_RunsTheSilentCommand) {
   struct Case {
     const char* name;

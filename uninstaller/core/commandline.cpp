@@ -11,7 +11,6 @@
 #include "foundation/regviews.h"
 #include "foundation/switches.h"
 #include "foundation/text.h"
-#include "foundation/textfile.h"
 #include "uninstaller/core/cleanshortcuts.h"
 #include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/listservices.h"
@@ -29,17 +28,6 @@ const std::vector<found::SwitchInfo> kSwitches = {
     {"autofix", false},  {"nobackup", false},    {"uninstall", true}, {"quiet", false},
     {"deletefolder", false}, {"?", false},       {"help", false},
 };
-
-std::string LinesText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string ComputerName() {
-  found::SystemInfo* system = found::CurrentPlatform().system;
-  return system ? system->Environment("COMPUTERNAME").value_or("") : "";
-}
 
 // A value of the entry's key as text; empty when missing or not text.
 std::string EntryText(const TResultData& entry, const std::string& name) {
@@ -109,42 +97,15 @@ void MeasureSizes(found::QueueDispatcher& gui, ProgramList& list) {
 int ListCommand(const UninstallerOptions& options, found::QueueDispatcher& gui, found::CommandLog& log) {
   ProgramList list;
   if (!ListPrograms(gui, list, log)) return found::kExitFailed;
-  found::Locale& locale = *found::CurrentPlatform().locale;
-  const bool toFile = !options.outFile.empty();
   if (options.format == found::ReportFormat::Text) {
-    const std::vector<std::string> lines = ExportListLines(list, locale.ShortDate(locale.Now()));
-    if (!toFile) {
-      log.Report(LinesText(lines));
-      return found::kExitNothingFound;
-    }
-    if (found::SaveReportLines(options.outFile, lines)) {
-      log.Line("The file has been saved to: " + options.outFile);
-      return found::kExitNothingFound;
-    }
-    log.Error("Cannot create file \"" + options.outFile + "\".");
-    return found::kExitFailed;
+    found::Locale& locale = *found::CurrentPlatform().locale;
+    const bool written = found::DeliverLines(log, options.outFile, ExportListLines(list, locale.ShortDate(locale.Now())));
+    return written ? found::kExitNothingFound : found::kExitFailed;
   }
   MeasureSizes(gui, list);
-  const std::vector<found::Record> rows = ProgramRecords(list);
-  std::string document;
-  if (options.format == found::ReportFormat::Csv) {
-    document = found::CsvDocument(rows, ProgramColumns(), toFile);
-  } else {
-    const found::Record head = {found::TextField("computer", ComputerName()),
-                                found::TextField("created", found::IsoDateTime(locale.Now()))};
-    const found::Record tail = {found::NumberField("total", static_cast<long long>(rows.size()))};
-    document = found::JsonDocument(head, "programs", rows, tail);
-  }
-  if (!toFile) {
-    log.Report(document);
-    return found::kExitNothingFound;
-  }
-  if (!found::CurrentPlatform().files->WriteFileReplace(options.outFile, document)) {
-    log.Error("Cannot create file \"" + options.outFile + "\".");
-    return found::kExitFailed;
-  }
-  log.Line("The file has been saved to: " + options.outFile);
-  return found::kExitNothingFound;
+  const std::string document = found::RecordsDocument(options.format, ProgramRecords(list), ProgramColumns(),
+                                                      "programs", !options.outFile.empty());
+  return found::DeliverDocument(log, options.outFile, document) ? found::kExitNothingFound : found::kExitFailed;
 }
 
 int BackupCommand(const UninstallerOptions& options, found::CommandLog& log) {
@@ -196,7 +157,6 @@ class ConsoleUninstall : public UninstallHost {
       : gui_(gui), log_(log), deleteFolder_(deleteFolder) {}
 
   bool notStarted = false;  // the uninstaller could not be started
-  bool dropped = false;     // the program is gone and its entry with it
   bool vanished = false;    // the entry went before its uninstaller ran
   bool keptForLater = false;
   int failures = 0;
@@ -224,7 +184,7 @@ class ConsoleUninstall : public UninstallHost {
     log_.Error(text);
     ++failures;
   }
-  void DropEntry(int) override { dropped = true; }
+  void DropEntry(int) override {}
   void Refresh() override { vanished = true; }
   void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
   void ProcessMessages() override {
@@ -287,7 +247,7 @@ int UninstallCommand(const UninstallerOptions& options, found::QueueDispatcher& 
               (command ? *command : entry.UninstallCommand));
     return found::kExitUninstallerFailed;
   }
-  if (!host.dropped) {
+  if (!ProgramGone(entry.Key())) {
     log.Error(entry.ProgramName + " is still installed: its uninstaller ended without removing it.");
     return found::kExitUninstallerFailed;
   }
@@ -295,7 +255,9 @@ int UninstallCommand(const UninstallerOptions& options, found::QueueDispatcher& 
   const bool folderStays =
       !host.folderLeft.empty() && found::CurrentPlatform().files->DirectoryExists(host.folderLeft);
   if (folderStays && !options.deleteFolder) log.Line("Its folder stays: " + host.folderLeft);
-  if (host.failures > 0 || host.keptForLater || (folderStays && options.deleteFolder)) {
+  // What it left that was to go and could not: its entry (not backed up, or
+  // not deleted), its folder in use.
+  if (host.failures > 0 || host.keptForLater || EntryKeyExists(entry.Key()) || (folderStays && options.deleteFolder)) {
     return found::kExitNotAllRepaired;
   }
   return found::kExitNothingFound;
@@ -344,13 +306,8 @@ std::optional<UninstallerOptions> ParseUninstallerArguments(const std::vector<st
     error = "/deletefolder goes with /uninstall:.";
     return std::nullopt;
   }
-  if (switches.Has("format")) {
-    const auto format = found::ReportFormatNamed(switches.Value("format"));
-    if (!format) {
-      error = "Unknown format \"" + switches.Value("format") + "\": text, csv or json.";
-      return std::nullopt;
-    }
-    options.format = *format;
+  if (switches.Has("format") && !found::ReadReportFormat(switches.Value("format"), options.format, error)) {
+    return std::nullopt;
   }
   options.outFile = found::ExpandEnvironmentNames(found::Trim(switches.Value("out")));
   options.file = found::ExpandEnvironmentNames(found::Trim(
@@ -387,7 +344,7 @@ std::string UninstallerUsage() {
       "be removed, 4 the backup failed and nothing was changed, 5 bad arguments, 6 a file could",
       "not be written or read, 7 the uninstaller failed, 8 no such program.",
   };
-  return LinesText(lines);
+  return found::LinesText(lines);
 }
 
 std::string FullKeyName(const TResultData& entry) {
@@ -433,13 +390,7 @@ std::vector<found::Record> ProgramRecords(const ProgramList& list) {
 int RunUninstallerCommandLine(const std::vector<std::string>& args, found::ConsoleOutput& console) {
   std::string error;
   const std::optional<UninstallerOptions> options = ParseUninstallerArguments(args, error);
-  if (!options) {
-    found::CommandLog log(console, false);
-    log.Error(error);
-    log.Error("");
-    console.WriteErr(UninstallerUsage());
-    return found::kExitBadArguments;
-  }
+  if (!options) return found::RefuseArguments(console, error, UninstallerUsage());
   found::CommandLog log(console, options->quiet);
   if (options->action == UninstallerAction::Usage) {
     log.Report(UninstallerUsage());

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "foundation/backends/win32/wide.h"
 
 namespace found {
@@ -17,12 +19,14 @@ Win32Console::Stream Win32Console::Inherited(DWORD which) {
   return {handle, false};
 }
 
-Win32Console::Win32Console() : out_(Inherited(STD_OUTPUT_HANDLE)), err_(Inherited(STD_ERROR_HANDLE)) {
-  if (out_.handle && err_.handle) return;
+Win32Console::Win32Console() {
   // A GUI program gets no console of its own: it borrows the one of the
-  // command prompt (or other console program) that started it.
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  attached_ = true;
+  // command prompt (or other console program) that started it. Attached
+  // first, so that console handles it inherited are usable as such.
+  attached_ = AttachConsole(ATTACH_PARENT_PROCESS) != FALSE;
+  out_ = Inherited(STD_OUTPUT_HANDLE);
+  err_ = Inherited(STD_ERROR_HANDLE);
+  if (!attached_ || (out_.handle && err_.handle)) return;
   consoleOutput_.reset(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
   if (!consoleOutput_) return;
@@ -43,9 +47,17 @@ void Win32Console::WriteErr(std::string_view text) { Write(err_, text); }
 void Win32Console::Write(const Stream& stream, std::string_view text) {
   if (!stream.handle || text.empty()) return;
   if (stream.console) {
+    // In pieces: older consoles refuse one write of more than 64 KB.
+    constexpr size_t kPiece = 8192;
     const std::wstring wide = Widen(text);
-    DWORD written = 0;
-    (void)WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    for (size_t at = 0; at < wide.size();) {
+      size_t n = std::min(kPiece, wide.size() - at);
+      const wchar_t last = wide[at + n - 1];
+      if (at + n < wide.size() && last >= 0xD800 && last < 0xDC00) --n;  // a pair stays whole
+      DWORD written = 0;
+      if (!WriteConsoleW(stream.handle, wide.data() + at, static_cast<DWORD>(n), &written, nullptr)) return;
+      at += n;
+    }
     return;
   }
   // A pipe may take less than asked at once.
