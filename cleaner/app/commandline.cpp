@@ -12,7 +12,6 @@
 #include "cleaner/scan/sections.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/ioregistry.h"
-#include "foundation/registry.h"
 #include "foundation/regviews.h"
 #include "foundation/switches.h"
 #include "foundation/text.h"
@@ -50,7 +49,8 @@ class ConsoleHost : public ScanListHost, public ScanDialogHost {
   void SetFirstColumnWidth(int width) override { columnWidth_ = width; }
 
   void SetSectionText(const std::string& text) override {
-    // A section read in both registry views is announced for each.
+    // A section may show its line again (Add/Remove Programs sets its own
+    // position); the log keeps one.
     if (text.empty() || text == lastSection_) return;
     lastSection_ = text;
     log_.Line(text);

@@ -215,8 +215,11 @@ TEST_F(CleanerCommandLine, ViewsOfRows) {
 }
 
 TEST_F(CleanerCommandLine, NothingFound_ExitsZero) {
-  EXPECT_EQ(Run({"/scan", "/sections:Registry Integrity", "/repair"}), found::kExitNothingFound);
-  EXPECT_TRUE(Contains(console_.Err(), "Scan finished: 0 problems found."));
+  EXPECT_EQ(Run({"/scan", "/sections:Registry Integrity,Add/Remove Programs", "/repair"}), found::kExitNothingFound);
+  // Each section's line once, though Add/Remove Programs shows its own twice.
+  EXPECT_EQ(console_.Err(),
+            "Scaning Registry Integrity...\r\nScaning Add/Remove Programs...\r\nScan finished: 0 problems found.\r\n");
+  EXPECT_TRUE(Contains(console_.Out(), "Problems found on your computer (Total 0 Problems):")) << "the report of nothing";
   EXPECT_FALSE(sandbox_.files.DirectoryExists(cleaner::BackupFolder())) << "nothing to repair, no backup";
 }
 
