@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kLatest = "latest";
 
 const std::vector<found::SwitchInfo> kSwitches = {
-    {"scan", false},   {"sections", true}, {"repair", false},  {"report", true}, {"format", true},
+    {"scan", false},    {"sections", true}, {"repair", false}, {"report", true}, {"format", true},
     {"backups", false}, {"restore", true},  {"quiet", false},  {"?", false},     {"help", false},
 };
 

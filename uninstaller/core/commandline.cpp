@@ -24,9 +24,9 @@ namespace uninst {
 namespace {
 
 const std::vector<found::SwitchInfo> kSwitches = {
-    {"list", false},     {"format", true},       {"out", true},   {"backup", true}, {"restore", true},
-    {"autofix", false},  {"nobackup", false},    {"uninstall", true}, {"quiet", false},
-    {"deletefolder", false}, {"?", false},       {"help", false},
+    {"list", false},    {"format", true},    {"out", true},       {"backup", true},
+    {"restore", true},  {"autofix", false},  {"nobackup", false}, {"uninstall", true},
+    {"quiet", false},   {"deletefolder", false}, {"?", false},    {"help", false},
 };
 
 // A value of the entry's key as text; empty when missing or not text.
@@ -140,13 +140,13 @@ int AutofixCommand(const UninstallerOptions& options, found::QueueDispatcher& gu
   for (const std::string& failure : failures) log.Error(failure);
   log.Line(std::to_string(deleted.size()) + " of " + std::to_string(rows.size()) + " invalid entries deleted.");
   if (deleted.size() == rows.size()) return found::kExitAllRepaired;
-  // Keys whose copy could not be written stay: with none deleted, nothing changed.
-  const bool backupsFailed = deleted.empty() && !options.noBackup && failures.size() == rows.size() &&
-                             std::all_of(rows.begin(), rows.end(), [&](const AutofixRow& row) {
-                               return std::find(failures.begin(), failures.end(), BackupFailedText(row.name)) !=
-                                      failures.end();
-                             });
-  return backupsFailed ? found::kExitBackupFailed : found::kExitNotAllRepaired;
+  // Keys whose copy could not be written stay: when that kept every one,
+  // nothing changed.
+  const auto isBackupFailure = [&](const std::string& failure) {
+    return std::any_of(rows.begin(), rows.end(), [&](const AutofixRow& row) { return failure == BackupFailedText(row.name); });
+  };
+  const bool nothingChanged = deleted.empty() && std::all_of(failures.begin(), failures.end(), isBackupFailure);
+  return nothingChanged ? found::kExitBackupFailed : found::kExitNotAllRepaired;
 }
 
 // The uninstall workflow's windows, for the console: no question is asked,
