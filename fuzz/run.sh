@@ -12,7 +12,7 @@ build="${COBALT_FUZZ_BUILD:-$repo/build/fuzz}"
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-if [ "${#targets[@]}" -eq 0 ]; then targets=(import inifile stamp cmdline); fi
+if [ "${#targets[@]}" -eq 0 ]; then targets=(import inifile stamp cmdline args); fi
 
 # Longest input per target: registry files need room for a few keys.
 max_len() {

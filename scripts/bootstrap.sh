@@ -19,7 +19,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libz-mingw-w64-dev
   googletest nasm dpkg-dev
   clang-14 libclang-rt-14-dev
-  nsis msitools wixl fp-utils
+  nsis msitools wixl fp-utils jq
 )
 
 missing=()

@@ -4,6 +4,8 @@
 # programs') and demo/clutter32.reg (32-bit programs'), and a dead and a
 # healthy shortcut. Your own Wine prefix and home folder are not touched.
 #   scripts/demo.sh                with a display: the cleaner, yours to use
+#                                  (either way first the same scan from the
+#                                  command line: build/demo/cobaltine-report.json)
 #   scripts/demo.sh                without one: under Xvfb, a scan and an export
 #                                  through the window's menus; the report and
 #                                  screenshots are left in build/demo/
@@ -38,6 +40,12 @@ scripts/wineprefix.sh copy "$demo"
 export COBALT_WINE_DIR="$demo"
 scripts/demo-clutter.sh "$tools"
 echo "demo: registry clutter and shortcuts in $demo/prefix"
+# The same scan from the command line, as an administrator's script runs it
+# (docs/command-line.md): no window, a json report, exit code 1 for problems found.
+rc=0
+scripts/wine-run.sh "$exe" /scan /quiet /format:json "/report:Z:${demo//\//\\}\\cobaltine-report.json" </dev/null || rc=$?
+[ "$rc" = 1 ] || { echo "demo: cobaltine.exe /scan ended with exit code $rc, not 1" >&2; exit 1; }
+echo "demo: cobaltine.exe /scan /format:json wrote $demo/cobaltine-report.json (exit code $rc: problems found)"
 # That Wine session ran without a display; the cleaner's starts with its own.
 WINEPREFIX="$demo/prefix" wineserver -w
 

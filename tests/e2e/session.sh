@@ -91,6 +91,19 @@ windows_path() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 # Runs a Windows program in the session; its output is ours.
 wine_run() { "$e2e_run" "$@" </dev/null; }
 
+# Runs a program of bin/ with arguments, as a fleet tool does: its exit code
+# in $rc, its standard streams in $COBALT_WINE_DIR/out and /err.
+rc=0
+run_bin() {
+  local program="$1"
+  shift
+  rc=0
+  wine_run "$e2e_build/bin/$program" "$@" >"$COBALT_WINE_DIR/out" 2>"$COBALT_WINE_DIR/err" || rc=$?
+}
+expect_rc() {
+  [ "$rc" = "$1" ] || fail "exit code $rc, not $1 ($2); standard error: $(cat "$COBALT_WINE_DIR/err")"
+}
+
 # Starts a program of the session in the background, its output in a log.
 wine_start() {
   local log="$1"

@@ -78,13 +78,12 @@ rows_of() { probe selection "$1" | sed -n 's/^\(list\|row\)\t//p'; }
 key_exists() { wine_run reg query "$uninstall_key\\$1" >/dev/null 2>&1; }
 
 step "7. the list, by name and by install date"
-# Every entry of tests/installers with an uninstall command (the unnamed one
-# first; "Cobalt Unlisted Test" has none), by name.
-by_name=("" "Cobalt Gone Test" "Cobalt IS Test" "Cobalt MSI Real" "Cobalt MSI Test" "Cobalt Test Editor"
-  "Cobalt Test Leftover" "Cobalt Test Viewer" "Cobalt Twin Test" "Cobalt Twin Test")
+# Every entry of tests/installers with an uninstall command, by name
+# ("Cobalt Unlisted Test" has none); uninstaller-list.txt is what the command
+# line's list is compared with too.
 shot 7-by-name
 export_names "$work/by-name.txt" >"$work/by-name.names"
-printf '%s\n' "${by_name[@]}" | diff -u - "$work/by-name.names" || fail "the list by name"
+grep -v '^#' "$here/uninstaller-list.txt" | diff -u - "$work/by-name.names" || fail "the list by name"
 main="$(wait_window 'Uninstall Manager')"
 click_control "$main" Name
 keys Down Return

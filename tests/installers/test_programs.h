@@ -49,8 +49,9 @@ inline constexpr const char* kComments = "Views nothing; installed for tests.";
 inline constexpr const char* kShortcut = "Cobalt Test Viewer.lnk";
 }  // namespace viewer
 
-// Minimal entry. Its uninstaller deletes the entry, the payload, readme and
-// itself, but keeps kLeftoverFile (so the folder stays) and both shortcuts.
+// Minimal entry, with a "QuietUninstallString" (uninst.exe /S). Its
+// uninstaller deletes the entry, the payload, readme and itself, but keeps
+// kLeftoverFile (so the folder stays) and both shortcuts.
 namespace leftover {
 inline constexpr const char* kKeyName = "CobaltTestLeftover";
 inline constexpr const char* kDisplayName = "Cobalt Test Leftover";

@@ -237,6 +237,16 @@ TEST_F(UninstallFlow, CancellingTheWindowsInstallerConfirmationRunsNothing) {
   EXPECT_FALSE(host_.Called("error form"));
 }
 
+TEST_F(UninstallFlow, AGivenCommandRunsInPlaceOfTheEntrysAndOfTheQuestion) {
+  AddFoo("MsiExec.exe /I{C0DE}", 2, "");
+  const std::string started = "\"C:\\WINDOWS\\system32\\MsiExec.exe\" /x{C0DE} /qn";
+  OnRun(started, [this] { DeleteKey("Foo"); });
+  uninst::UninstallEntry(list_, 1, host_, std::string("MsiExec.exe /x{C0DE} /qn"));
+  EXPECT_EQ(Runs(), std::vector<std::string>{started});
+  EXPECT_FALSE(host_.Called("confirm"));
+  EXPECT_TRUE(host_.Called("drop:1"));
+}
+
 TEST_F(UninstallFlow, WindowsInstallerCommandOfModeOneRunsAsStoredWithoutQuestion) {
   AddFoo("MsiExec.exe /I{C0DE}", 1, "");
   const std::string started = "\"C:\\WINDOWS\\system32\\MsiExec.exe\" /I{C0DE}";

@@ -86,7 +86,8 @@ bool ProgramGone(const EntryKey& key) {
   return !reg->ValueExists("DisplayName");
 }
 
-void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host) {
+void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host,
+                    const std::optional<std::string>& command) {
   const TResultData* selected = programs.At(position);
   if (!selected) return;
   // The record may go with a refresh while a command runs; keep what is needed.
@@ -99,15 +100,19 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
   const std::string folder = e.InstallFolder;
 
   int r = -1;
-  if (e.ModifyMode == 2) {
-    if (const std::optional<std::string> msi = MsiRemoveCommand(e.UninstallCommand)) {
-      r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName))
-              ? RunExternal(host, *msi, found::WaitScope::ProgramAndItsCopies)
-              : 1;
+  if (command) {
+    r = RunExternal(host, *command, found::WaitScope::ProgramAndItsCopies);
+  } else {
+    if (e.ModifyMode == 2) {
+      if (const std::optional<std::string> msi = MsiRemoveCommand(e.UninstallCommand)) {
+        r = host.ConfirmMsiRemove(MsiConfirmText(e.ProgramName))
+                ? RunExternal(host, *msi, found::WaitScope::ProgramAndItsCopies)
+                : 1;
+      }
     }
+    // The program's own uninstaller asks its own questions.
+    if (r == -1) r = RunExternal(host, e.UninstallCommand, found::WaitScope::ProgramAndItsCopies);
   }
-  // The program's own uninstaller asks its own questions.
-  if (r == -1) r = RunExternal(host, e.UninstallCommand, found::WaitScope::ProgramAndItsCopies);
 
   if (r == -1) {
     bool backup = true;

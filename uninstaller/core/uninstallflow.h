@@ -72,8 +72,11 @@ class UninstallHost {
 
 // "Remove" on the entry at `position` (-1: no row selected, nothing happens).
 // The uninstaller is waited for with the copies of itself it starts; the
-// rest of what it started gets found::kOtherProcessesWaitMs.
-void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host);
+// rest of what it started gets found::kOtherProcessesWaitMs. Given `command`
+// (a silent uninstall command), that runs in place of the entry's own
+// uninstall command and of the Windows Installer question.
+void UninstallEntry(const ProgramList& programs, int position, UninstallHost& host,
+                    const std::optional<std::string>& command = std::nullopt);
 
 // "Change" on the entry at `position`; waits for the modify program only.
 void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host);
