@@ -9,6 +9,7 @@
 #include "cleaner/app/sectiontree.h"
 #include "cleaner/app/threadclean.h"
 #include "cleaner/app/workers.h"
+#include "cleaner/scan/ignorelist.h"
 #include "cleaner/scan/sections.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/ioregistry.h"
@@ -121,19 +122,34 @@ int Scan(const CleanerOptions& options, found::CommandLog& log) {
   CleanerWorkers workers(gui);
   ConsoleHost host(options.sections, log);
 
+  // What the user chose to ignore in the window stays out here too; a list
+  // that cannot be read stops the run rather than report what it holds.
+  IgnoreList ignored;
+  const std::string ignoreFile = IgnoreListFile();
+  if (const IgnoreFileResult read = LoadIgnoreList(ignoreFile, ignored); !read.ok()) {
+    log.Error(IgnoreFileErrorText(ignoreFile, read));
+    return found::kExitFailed;
+  }
+
   bool ended = false;
   std::string fatal;
-  TScan* scan = nullptr;
-  scan = workers.StartScan(host, &host, [&] {
-    ended = true;
-    fatal = scan->FatalException();
-  });
+  int ignoredCount = 0;
+  TScan* scan = workers.StartScan(
+      host, &host,
+      [&](TScan& worker) {
+        ended = true;
+        fatal = worker.FatalException();
+        ignoredCount = worker.IgnoredCount();
+      },
+      std::move(ignored));
   if (!scan) return found::kExitFailed;
   found::ProcessUntilDone(gui, [&] { return ended; });
 
   const int found = ProblemCount(host.Problems());
   if (!fatal.empty()) log.Error("The scan stopped early: " + fatal);
-  log.Line("Scan finished: " + std::to_string(found) + (found == 1 ? " problem found." : " problems found."));
+  std::string finished = "Scan finished: " + std::to_string(found) + (found == 1 ? " problem found" : " problems found");
+  if (ignoredCount > 0) finished += ", " + std::to_string(ignoredCount) + " ignored";
+  log.Line(finished + ".");
 
   found::Locale& locale = *found::CurrentPlatform().locale;
   const auto deliver = [&] {

@@ -10,6 +10,7 @@
 #include "cleaner/app/commandline.h"
 #include "cleaner/app/restorelist.h"
 #include "cleaner/app/threadclean.h"
+#include "cleaner/scan/ignorelist.h"
 #include "foundation/textfile.h"
 #include "recording_console.h"
 
@@ -221,6 +222,26 @@ TEST_F(CleanerCommandLine, NothingFound_ExitsZero) {
             "Scaning Registry Integrity...\r\nScaning Add/Remove Programs...\r\nScan finished: 0 problems found.\r\n");
   EXPECT_TRUE(Contains(console_.Out(), "Problems found on your computer (Total 0 Problems):")) << "the report of nothing";
   EXPECT_FALSE(sandbox_.files.DirectoryExists(cleaner::BackupFolder())) << "nothing to repair, no backup";
+}
+
+TEST_F(CleanerCommandLine, TheWindowsIgnoreListHoldsHere_ADamagedOneStopsTheRun) {
+  PlantShellFolder();
+  PlantShortcut();
+  cleaner::IgnoreList saved;
+  ASSERT_TRUE(cleaner::AddToIgnoreList(cleaner::IgnoreListFile(),
+                                       {cleaner::IgnoreKind::Shortcut, 0, std::string(kDesktop) + "Gone App.lnk", "", 0},
+                                       saved)
+                  .ok());
+  EXPECT_EQ(Run({"/scan", "/sections:Registry Integrity,ShortCuts", "/format:csv", "/repair"}),
+            found::kExitAllRepaired);
+  EXPECT_FALSE(Contains(console_.Out(), "Gone App.lnk")) << "the ignored shortcut is neither listed nor repaired";
+  EXPECT_TRUE(Contains(console_.Err(), "Scan finished: 1 problem found, 1 ignored.\r\n")) << console_.Err();
+  EXPECT_TRUE(sandbox_.files.FileExists(std::string(kDesktop) + "Gone App.lnk"));
+
+  ASSERT_TRUE(sandbox_.files.WriteFileReplace(cleaner::IgnoreListFile(), "not an ignore list\r\n"));
+  EXPECT_EQ(Run({"/scan", "/sections:ShortCuts"}), found::kExitFailed);
+  EXPECT_TRUE(Contains(console_.Err(), "is not a valid ignore list")) << console_.Err();
+  EXPECT_EQ(console_.Out(), "") << "no report of a scan that would list what the user chose to keep out";
 }
 
 TEST_F(CleanerCommandLine, Repair_ThenRestoreLatest_GivesTheEntryBack) {
