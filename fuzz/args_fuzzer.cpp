@@ -20,10 +20,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "%s: \"%s\"\n", what, detail.c_str());
-  std::abort();
-}
+using fuzz::Fail;
 
 struct Env {
   Env() {

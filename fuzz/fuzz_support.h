@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +18,13 @@
 #include "foundation/text.h"
 
 namespace fuzz {
+
+// A broken property: what and on which input, then the abort the fuzzer
+// reports as a crash.
+[[noreturn]] inline void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s: \"%s\"\n", what, detail.c_str());
+  std::abort();
+}
 
 // Files and folders by their full Windows path, names compared as Windows
 // compares them. Patterns are not expanded: FindFiles answers a plain name.
