@@ -357,6 +357,7 @@ bool ListView::Create(Window& parent, const Bounds& bounds, std::string_view cap
   if (!CreateControl(parent, WC_LISTVIEWW, style, WS_EX_CLIENTEDGE, caption, bounds, options.id)) return false;
   DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP;
   if (options.gridLines) extended |= LVS_EX_GRIDLINES;
+  if (options.checkBoxes) extended |= LVS_EX_CHECKBOXES;
   SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
   SetWindowTheme(Handle(), L"Explorer", nullptr);  // the look of Explorer's lists where themes exist
   return true;
@@ -456,6 +457,14 @@ void ListView::Select(int item) {
   set.state = set.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&set));
   SendMessageW(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+}
+
+bool ListView::Checked(int item) const {
+  return Handle() && ListView_GetCheckState(Handle(), static_cast<UINT>(item)) != FALSE;
+}
+
+void ListView::SetChecked(int item, bool checked) {
+  if (Handle()) ListView_SetCheckState(Handle(), static_cast<UINT>(item), checked ? TRUE : FALSE);
 }
 
 void ListView::SetImageList(HIMAGELIST smallImages) {

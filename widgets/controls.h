@@ -211,6 +211,7 @@ struct ListViewOptions {
   bool multiSelect = false;
   bool gridLines = false;
   bool showHeader = true;
+  bool checkBoxes = false;  // a box before each row; Space or a click ticks it
   int id = 0;
 };
 
@@ -234,6 +235,9 @@ class ListView : public Control {
   std::vector<int> SelectedIndices() const;
   // Selects and focuses only this row and scrolls it into view; -1 clears.
   void Select(int item);
+  // The row's box (checkBoxes lists).
+  bool Checked(int item) const;
+  void SetChecked(int item, bool checked);
   // Not owned: the caller keeps the list alive as long as the view.
   void SetImageList(HIMAGELIST smallImages);
   // Around bulk changes: no repainting in between.
