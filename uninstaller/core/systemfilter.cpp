@@ -28,6 +28,10 @@ bool WriteShowSystemComponents(bool show) {
   }
 }
 
+std::string ChoiceNotStoredText() {
+  return "Your choice could not be saved: it holds until the Uninstall Manager closes.";
+}
+
 bool IsShown(const TResultData& entry, bool showSystem) { return showSystem || !entry.IsSystemComponent; }
 
 void ApplySystemFilter(ProgramList& shown, ProgramList& hidden, bool showSystem) {

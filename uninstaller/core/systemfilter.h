@@ -4,6 +4,8 @@
 // between runs; with it ticked, as it is at first, every entry is listed.
 #pragma once
 
+#include <string>
+
 #include "uninstaller/core/resultdata.h"
 
 namespace uninst {
@@ -16,6 +18,9 @@ inline constexpr const char* kShowSystemValue = "ShowSystemComponents";
 bool ReadShowSystemComponents();
 // Stores the choice; false when it could not be written.
 [[nodiscard]] bool WriteShowSystemComponents(bool show);
+
+// What the user is told when the choice could not be stored.
+std::string ChoiceNotStoredText();
 
 // Whether the list shows the entry under the choice.
 bool IsShown(const TResultData& entry, bool showSystem);
