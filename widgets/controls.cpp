@@ -377,6 +377,23 @@ int ListView::AddColumn(std::string_view caption, int width, TextAlign align) {
   return static_cast<int>(SendMessageW(Handle(), LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
 }
 
+void ListView::FitColumn(int column, int minWidth) {
+  if (!Handle()) return;
+  // The control measures the texts with its own font, boxes and images included.
+  ListView_SetColumnWidth(Handle(), column, LVSCW_AUTOSIZE);
+  int width = std::max(ListView_GetColumnWidth(Handle(), column), Scale(minWidth));
+  const HWND header = ListView_GetHeader(Handle());
+  const int columns = header ? Header_GetItemCount(header) : 0;
+  if (column == columns - 1) {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    int left = client.right - client.left;
+    for (int other = 0; other < column; ++other) left -= ListView_GetColumnWidth(Handle(), other);
+    width = std::max(width, left);
+  }
+  ListView_SetColumnWidth(Handle(), column, width);
+}
+
 int ListView::AddItem(std::string_view text, int image, LPARAM data) {
   if (!Handle()) return -1;
   std::wstring wide = found::Widen(text);
