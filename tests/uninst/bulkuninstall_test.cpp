@@ -3,6 +3,8 @@
 // outcome noted and the next going on, "Stop after this one", the leftover
 // folders offered (ticked inside Program Files, protected ones never) and
 // the ticked ones sent to the recycle bin.
+#include "uninstaller/core/bulkuninstall.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "foundation/registry.h"
 #include "uninst/fake_uninstall_host.h"
 #include "uninst/uninst_fixture.h"
-#include "uninstaller/core/bulkuninstall.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Program {
   std::string key;
   std::string folder;   // its InstallFolder
   std::string command;  // the uninstall command as stored
-  std::string quiet;    // QuietUninstallCommand
+  std::string quiet{};  // QuietUninstallCommand
   int modifyMode = 3;
 };
 
@@ -236,8 +237,8 @@ TEST_F(BulkUninstall, StopAfterThisOneLetsTheRunningUninstallerFinish) {
   }
   host_.stopAfter = 2;
   const BulkSummary summary = Run(false);
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"\"C:\\Program Files\\A\\uninst.exe\"",
-                                              "\"C:\\Program Files\\B\\uninst.exe\""}));
+  EXPECT_EQ(Runs(),
+            (std::vector<std::string>{"\"C:\\Program Files\\A\\uninst.exe\"", "\"C:\\Program Files\\B\\uninst.exe\""}));
   ASSERT_EQ(summary.results.size(), 4u);
   EXPECT_EQ(summary.results[1].outcome, BulkOutcome::Removed);
   EXPECT_EQ(summary.results[2].outcome, BulkOutcome::Stopped);
@@ -264,8 +265,7 @@ TEST_F(BulkUninstall, LeftoverFoldersAreOfferedTickedOnlyInsideProgramFiles) {
       {"Protected", "C:\\Program Files\\", true, nullptr},
       {"Stays", "C:\\Program Files\\Stays\\", false, nullptr},
       {"Taken", "C:\\Apps\\Taken\\", true, nullptr},
-      {"Taker", "C:\\Apps\\Taker\\", true,
-       [this] { ASSERT_TRUE(found::DeletePath("C:\\Apps\\Taken", false)); }},
+      {"Taker", "C:\\Apps\\Taker\\", true, [this] { ASSERT_TRUE(found::DeletePath("C:\\Apps\\Taken", false)); }},
   };
   for (const Row& r : rows) {
     const std::string program = "C:\\Uninstallers\\" + r.key + ".exe";
@@ -277,7 +277,8 @@ TEST_F(BulkUninstall, LeftoverFoldersAreOfferedTickedOnlyInsideProgramFiles) {
   }
   const BulkSummary summary = Run(false);
   std::vector<std::string> offered;
-  for (const LeftoverOffer& o : summary.folders) offered.push_back(o.folder + (o.ticked ? " ticked" : "") + " by " + o.programName);
+  for (const LeftoverOffer& o : summary.folders)
+    offered.push_back(o.folder + (o.ticked ? " ticked" : "") + " by " + o.programName);
   EXPECT_EQ(offered, (std::vector<std::string>{"C:\\Program Files\\In Pf\\ ticked by InPf Program",
                                                "C:\\Apps\\Elsewhere\\ by Elsewhere Program",
                                                "C:\\Apps\\Taker\\ by Taker Program"}));
@@ -310,10 +311,8 @@ TEST_F(BulkUninstall, TickedFoldersGoToTheRecycleBin) {
   MakeFile("C:\\Program Files\\InUse\\user.dat");
   ASSERT_TRUE(sandbox_.files.Lock("C:\\Program Files\\InUse\\user.dat"));
   const std::vector<LeftoverOffer> offers = {
-      {"C:\\Program Files\\Ticked\\", "T", true},
-      {"C:\\Apps\\Unticked\\", "U", false},
-      {"C:\\Program Files\\InUse\\", "I", true},
-      {"C:\\Program Files\\", "P", true},
+      {"C:\\Program Files\\Ticked\\", "T", true},   {"C:\\Apps\\Unticked\\", "U", false},
+      {"C:\\Program Files\\InUse\\", "I", true},    {"C:\\Program Files\\", "P", true},
       {"C:\\Program Files\\Vanished\\", "V", true},
   };
   EXPECT_EQ(uninst::RecycleFolders(offers),
@@ -357,7 +356,8 @@ TEST(BulkTexts, AreWordForWord) {
   EXPECT_EQ(uninst::QuietCapableText(1, 1), "It can be removed quietly.");
   EXPECT_EQ(uninst::QuietCapableText(0, 1), "It cannot be removed quietly: its uninstaller will ask its questions.");
   EXPECT_EQ(uninst::QuietCapableText(3, 3), "All 3 can be removed quietly.");
-  EXPECT_EQ(uninst::QuietCapableText(0, 4), "None of them can be removed quietly: their uninstallers will ask their questions.");
+  EXPECT_EQ(uninst::QuietCapableText(0, 4),
+            "None of them can be removed quietly: their uninstallers will ask their questions.");
   EXPECT_EQ(uninst::QuietCapableText(2, 5),
             "2 of these 5 programs can be removed quietly; the other uninstallers will ask their questions.");
 }

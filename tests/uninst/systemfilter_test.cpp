@@ -1,5 +1,7 @@
 // View > "Show system components and updates": which entries the list shows
 // under the choice, and the choice kept for the user between runs.
+#include "uninstaller/core/systemfilter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "foundation/registry.h"
 #include "uninst/uninst_fixture.h"
-#include "uninstaller/core/systemfilter.h"
 
 namespace {
 

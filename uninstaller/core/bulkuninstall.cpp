@@ -46,7 +46,9 @@ BulkResult TakeTurn(const ProgramList& programs, const TResultData& entry, bool 
     result.quiet = RunsQuietly(entry, quietly);
     const std::optional<std::uint32_t> exitCode = RunHeld(host, command, found::WaitScope::ProgramAndItsCopies);
     if (!ProgramGone(key)) {
-      result.outcome = !exitCode ? BulkOutcome::NotStarted : *exitCode == 0 ? BulkOutcome::Cancelled : BulkOutcome::Failed;
+      result.outcome = !exitCode        ? BulkOutcome::NotStarted
+                       : *exitCode == 0 ? BulkOutcome::Cancelled
+                                        : BulkOutcome::Failed;
       result.exitCode = exitCode.value_or(0);
       return result;
     }
@@ -129,7 +131,8 @@ std::vector<std::string> RecycleFolders(const std::vector<LeftoverOffer>& folder
   std::vector<std::string> kept;
   for (const LeftoverOffer& offer : folders) {
     if (!offer.ticked || !FolderExists(offer.folder)) continue;
-    if (found::IsProtectedFolder(offer.folder) || !found::DeletePath(offer.folder, true) || FolderExists(offer.folder)) {
+    if (found::IsProtectedFolder(offer.folder) || !found::DeletePath(offer.folder, true) ||
+        FolderExists(offer.folder)) {
       kept.push_back(offer.folder);
     }
   }
@@ -147,19 +150,26 @@ std::string BulkOutcomeText(const BulkResult& result) {
       if (result.entryKept) text += "; what was left of its entry could not be backed up and stays";
       return text;
     }
-    case BulkOutcome::AlreadyGone: return "Already removed: its entry was gone before its turn";
-    case BulkOutcome::UninstallerMissing: return "Not removed: its uninstaller is missing";
-    case BulkOutcome::NotStarted: return "Not removed: its uninstaller could not be started";
-    case BulkOutcome::Failed: return "Not removed: its uninstaller ended with exit code " + std::to_string(result.exitCode);
-    case BulkOutcome::Cancelled: return "Not removed: its uninstaller ended without removing it (cancelled)";
-    case BulkOutcome::Stopped: return "Not removed: stopped before its turn";
+    case BulkOutcome::AlreadyGone:
+      return "Already removed: its entry was gone before its turn";
+    case BulkOutcome::UninstallerMissing:
+      return "Not removed: its uninstaller is missing";
+    case BulkOutcome::NotStarted:
+      return "Not removed: its uninstaller could not be started";
+    case BulkOutcome::Failed:
+      return "Not removed: its uninstaller ended with exit code " + std::to_string(result.exitCode);
+    case BulkOutcome::Cancelled:
+      return "Not removed: its uninstaller ended without removing it (cancelled)";
+    case BulkOutcome::Stopped:
+      return "Not removed: stopped before its turn";
   }
   return std::string();
 }
 
 std::string QuietCapableText(int quiet, int count) {
   if (count == 1) {
-    return quiet == 1 ? "It can be removed quietly." : "It cannot be removed quietly: its uninstaller will ask its questions.";
+    return quiet == 1 ? "It can be removed quietly."
+                      : "It cannot be removed quietly: its uninstaller will ask its questions.";
   }
   if (quiet == count) return "All " + std::to_string(count) + " can be removed quietly.";
   if (quiet == 0) return "None of them can be removed quietly: their uninstallers will ask their questions.";

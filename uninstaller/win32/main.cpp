@@ -10,7 +10,6 @@
 #include "foundation/backends/win32/wide.h"
 #include "foundation/platform.h"
 #include "foundation/textfile.h"
-#include "uninstaller/core/bulkuninstall.h"
 #include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/listservices.h"
 #include "uninstaller/core/programrow.h"

@@ -18,9 +18,9 @@ class TfrmUninstallSelected : public widgets::Form {
   // them offer a quiet command (the box is greyed when none does).
   [[nodiscard]] bool Create(widgets::Form* owner, const std::vector<std::string>& names, int quietCount);
 
-  widgets::Label Label1;  // what happens
+  widgets::Label Label1;        // what happens
   widgets::ListView ListView1;  // the chosen programs
-  widgets::Label Label2;  // how many can be removed quietly
+  widgets::Label Label2;        // how many can be removed quietly
   widgets::CheckBox chkQuiet;
   widgets::Button btnUninstall, btnCancel;
 };
