@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <objbase.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +22,8 @@
 
 #include "cleanerwin/gui_driver.h"
 #include "foundation/backends/win32/unique_handle.h"
-#include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
+#include "foundation/backends/win32/win32_platform.h"
 #include "foundation/functions.h"
 #include "foundation/globals.h"
 #include "foundation/platform.h"
@@ -34,6 +34,7 @@
 #include "uninstaller/win32/bulksummary.h"
 #include "uninstaller/win32/main.h"
 #include "uninstwin/program_rows.h"
+#include "uninstwin/test_session.h"
 #include "widgets/application.h"
 #include "wine/shell_helpers.h"
 
@@ -41,19 +42,11 @@ namespace {
 
 namespace tp = test_programs;
 using guidriver::Answerer;
+using uninsttest::FileExists;
+using uninsttest::FolderExists;
+using uninsttest::KeyExists;
+using uninsttest::TestFolder;
 
-std::string TestFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::string file = found::Narrow(std::wstring(path, n));
-  return file.substr(0, file.find_last_of('\\') + 1);
-}
-
-bool KeyExists(const std::string& keyName) {
-  found::TRegistry reg;
-  reg.SetRootKey(found::kHkeyLocalMachine);
-  return reg.KeyExists(uninst::EntryKeyPath(keyName));
-}
 void WriteEntry(const std::string& keyName, const std::vector<std::pair<std::string, std::string>>& texts,
                 const std::vector<std::pair<std::string, int>>& numbers = {}) {
   found::TRegistry reg;
@@ -72,9 +65,6 @@ void ForgetTheChoice() {
   reg.SetRootKey(found::kHkeyCurrentUser);
   if (reg.OpenKey(uninst::kSettingsKey, false)) (void)reg.DeleteValue(uninst::kShowSystemValue);
 }
-
-bool FileExists(const std::string& path) { return found::CurrentPlatform().files->FileExists(path); }
-bool FolderExists(const std::string& path) { return found::CurrentPlatform().files->DirectoryExists(path); }
 
 // The names in a folder (a Windows path ending with "\").
 std::set<std::string> NamesIn(const std::string& folder) {
@@ -119,7 +109,8 @@ class ForeignWindows {
     found::UniqueHandle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
     wchar_t path[MAX_PATH] = {};
     DWORD size = MAX_PATH;
-    if (!handle || !QueryFullProcessImageNameW(handle.get(), 0, path, &size)) return "process " + std::to_string(process);
+    if (!handle || !QueryFullProcessImageNameW(handle.get(), 0, path, &size))
+      return "process " + std::to_string(process);
     const std::string full = found::Narrow(std::wstring(path, size));
     return full.substr(full.find_last_of('\\') + 1);
   }
@@ -213,11 +204,7 @@ class BulkUninstallWindow : public ::testing::Test {
     window.Show();
     ASSERT_TRUE(guidriver::PumpUntil([&] { return listings_ > before && !window.Listing(); }));
   }
-  void Relist() {
-    const int before = listings_;
-    main_.actRefresh->Execute();
-    ASSERT_TRUE(guidriver::PumpUntil([&] { return listings_ > before && !main_.Listing(); }));
-  }
+  void Relist() { ASSERT_TRUE(uninsttest::Relist(main_, listings_)); }
   int PositionOf(const std::string& keyName) { return uninsttest::PositionOfKey(main_.Programs(), keyName); }
   // Ticks the program's box with the mouse.
   void Tick(const std::string& keyName) {
@@ -229,9 +216,6 @@ class BulkUninstallWindow : public ::testing::Test {
     SendMessageW(main_.vTree1.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(main_.vTree1.Handle(), WM_LBUTTONUP, 0, at);
     ASSERT_TRUE(main_.Programs().At(row)->Chosen) << keyName;
-  }
-  static bool Install(const std::string& setup, const std::string& options = "") {
-    return found::RunAndWait("\"" + TestFolder() + "installers\\cobalt-" + setup + "-setup.exe\" /S" + options, 1) == 0;
   }
   std::string Desktop() { return found::GlobalVars.UserProfileDir + "Desktop\\"; }
 
@@ -260,8 +244,8 @@ TEST_F(BulkUninstallWindow, FiveChosenTheThreeThatAllowItGoQuietlyAndTheSummaryT
       if (!KeyExists(tp::msireal::kKeyName)) (void)found::RunAndWait("msiexec.exe /i \"" + package + "\" /qn", 1);
     }
   } cleanUp;
-  ASSERT_TRUE(Install(tp::quiet::kSetup));
-  ASSERT_TRUE(Install(tp::quietaway::kSetup, std::string(" /D=") + tp::quietaway::kFolder));
+  ASSERT_TRUE(uninsttest::InstallTestProgram(tp::quiet::kSetup));
+  ASSERT_TRUE(uninsttest::InstallTestProgram(tp::quietaway::kSetup, std::string(" /D=") + tp::quietaway::kFolder));
   ASSERT_TRUE(FileExists(std::string(tp::quietaway::kFolder) + "data\\user.dat"));
   ASSERT_TRUE(found::ForceFolders(failing::kFolder));
   const std::string failingProgram = std::string(failing::kFolder) + "failing.exe";
@@ -299,13 +283,16 @@ TEST_F(BulkUninstallWindow, FiveChosenTheThreeThatAllowItGoQuietlyAndTheSummaryT
   ForeignWindows foreign;
   ASSERT_TRUE(foreign.Hooked());
   {
-    STARTUPINFOW startup{sizeof(startup)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     std::wstring command = found::Widen(found::GlobalVars.WindowsDir + "notepad.exe");
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     const bool seen = guidriver::PumpUntil([&] {
       const auto lines = foreign.Seen();
-      return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("notepad.exe", 0) == 0; });
+      return std::any_of(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.rfind("notepad.exe", 0) == 0; });
     });
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 5000);
@@ -350,8 +337,7 @@ TEST_F(BulkUninstallWindow, FiveChosenTheThreeThatAllowItGoQuietlyAndTheSummaryT
           quietText.push_back(guidriver::BoxText(form));
           guidriver::Press(IDOK)(form);
         }},
-       {"TfrmBulkSummary", "",
-        [&](HWND form) {
+       {"TfrmBulkSummary", "", [&](HWND form) {
           auto* summary = dynamic_cast<uninst::TfrmBulkSummary*>(widgets::Window::FromHandle(form));
           ASSERT_NE(summary, nullptr);
           for (int i = 0; i < summary->ListView1.Count(); ++i) {
@@ -449,7 +435,8 @@ TEST_F(BulkUninstallWindow, StopAfterThisOneLetsTheRunningUninstallerFinishAndSt
   for (const std::string& key : keys) Tick(key);
   std::vector<std::string> results;
   Answerer answers({{"TfrmUninstallSelected", "", guidriver::Press(IDOK)},
-                    {"TfrmBulkProgress", "", [](HWND window) {
+                    {"TfrmBulkProgress", "",
+                     [](HWND window) {
                        EXPECT_TRUE(guidriver::ClickButton(window, "Stop after this one"));
                        EXPECT_FALSE(IsWindowEnabled(guidriver::FindChild(window, "Button", "Stop after this one")));
                        EXPECT_TRUE(IsWindowVisible(guidriver::FindChild(
@@ -475,6 +462,46 @@ TEST_F(BulkUninstallWindow, StopAfterThisOneLetsTheRunningUninstallerFinishAndSt
   EXPECT_TRUE(KeyExists(keys[2]));
 }
 
+// The summary shows each text whole, however long the program's name, the
+// outcome or the folder: a column is at least as wide as its longest text
+// (a list too narrow for them all scrolls sideways).
+TEST_F(BulkUninstallWindow, TheSummaryShowsEveryNameOutcomeAndFolderWhole) {
+  const std::string longName = "Microsoft Visual C++ 2015-2022 Redistributable (x64) - 14.38.33130 Update";
+  uninst::BulkSummary summary;
+  for (const uninst::BulkOutcome outcome :
+       {uninst::BulkOutcome::Removed, uninst::BulkOutcome::AlreadyGone, uninst::BulkOutcome::UninstallerMissing,
+        uninst::BulkOutcome::NotStarted, uninst::BulkOutcome::Failed, uninst::BulkOutcome::Cancelled,
+        uninst::BulkOutcome::Stopped}) {
+    summary.results.push_back({"Cobalt", outcome, 1603, false, false});
+  }
+  summary.results.push_back({longName, uninst::BulkOutcome::Removed, 0, true, true});
+  summary.folders = {{"C:\\Program Files\\Common Files\\Cobalt Shared Components\\Version 2.4\\", longName, true},
+                     {"C:\\Cobalt\\", "Cobalt", false}};
+  uninst::TfrmBulkSummary window;
+  ASSERT_TRUE(window.Create(&main_, summary));
+  const struct {
+    const char* name;
+    const widgets::ListView& list;
+  } lists[] = {{"programs", window.ListView1}, {"folders", window.ListView2}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.name);
+    const HWND list = l.list.Handle();
+    for (int item = 0; item < l.list.Count(); ++item) {
+      for (int column = 0; column < 2; ++column) {
+        const std::wstring text = found::Widen(l.list.ItemText(item, column));
+        RECT label{};
+        label.top = column;
+        label.left = LVIR_LABEL;
+        ASSERT_TRUE(
+            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&label)));
+        // The text with a little margin on either side.
+        const int needed = ListView_GetStringWidth(list, text.c_str()) + 6;
+        EXPECT_LE(needed, label.right - label.left) << found::Narrow(text);
+      }
+    }
+  }
+}
+
 // View > "Show system components and updates": unticked, exactly the entries
 // Windows marks as its components or as updates leave the list, the total
 // counts what is shown, and the next start remembers it.
@@ -484,8 +511,10 @@ TEST_F(BulkUninstallWindow, HidingSystemComponentsHidesExactlyTheMarkedEntriesAn
     const char* key;
     bool marked;
   };
-  const Entry entries[] = {{"CobaltTestSysComponent", true}, {"CobaltTestSysUpdateKey", true},
-                           {"CobaltTestSysUpdateName", true}, {"CobaltTestSysZero", false},
+  const Entry entries[] = {{"CobaltTestSysComponent", true},
+                           {"CobaltTestSysUpdateKey", true},
+                           {"CobaltTestSysUpdateName", true},
+                           {"CobaltTestSysZero", false},
                            {"CobaltTestSysText", false}};
   struct CleanUp {
     ~CleanUp() {
@@ -530,8 +559,8 @@ TEST_F(BulkUninstallWindow, HidingSystemComponentsHidesExactlyTheMarkedEntriesAn
       if (e.marked) expected.erase(e.key);
     }
     EXPECT_EQ(ours(window.Programs()), expected) << "exactly the marked ones left the list";
-    EXPECT_EQ(ours(window.HiddenPrograms()), (std::set<std::string>{"CobaltTestSysComponent", "CobaltTestSysUpdateKey",
-                                                                    "CobaltTestSysUpdateName"}));
+    EXPECT_EQ(ours(window.HiddenPrograms()),
+              (std::set<std::string>{"CobaltTestSysComponent", "CobaltTestSysUpdateKey", "CobaltTestSysUpdateName"}));
     EXPECT_EQ(window.vTree1.RowCount(), all - 3);
     EXPECT_EQ(window.StatusBar1.PanelText(0), "Total " + std::to_string(all - 3) + " programs");
   };

@@ -31,8 +31,8 @@ bool TfrmBulkProgress::Create(widgets::Form* owner) {
   stop.id = IDCANCEL;
   if (!lblProgress.Create(*this, {kMargin, kMargin, inner, 30}, "", wrap) ||
       !pbProgress.Create(*this, {kMargin, 44, inner, 16}, "Programs uninstalled") ||
-      !lblStopping.Create(*this, {kMargin, 84, inner - 140, 28},
-                          "The programs after this one will not be uninstalled.", wrap) ||
+      !lblStopping.Create(*this, {kMargin, 84, inner - 140, 28}, "The programs after this one will not be uninstalled.",
+                          wrap) ||
       !btnStop.Create(*this, {kWidth - kMargin - 130, 80, 130, 25}, "Stop after this one", stop)) {
     return false;
   }

@@ -4,9 +4,11 @@ namespace uninst {
 
 namespace {
 
-constexpr int kWidth = 520;
+constexpr int kWidth = 600;
 constexpr int kMargin = 8;
 constexpr int kInner = kWidth - 2 * kMargin;
+constexpr int kProgramWidth = 180;  // at the least
+constexpr int kFolderWidth = 320;
 
 }  // namespace
 
@@ -29,21 +31,15 @@ bool TfrmBulkSummary::Create(widgets::Form* owner, const BulkSummary& summary) {
   wrap.wordWrap = true;
   widgets::ListViewOptions boxes;
   boxes.checkBoxes = true;
-  widgets::ButtonOptions ok;
-  ok.isDefault = true;
-  ok.modalResult = widgets::ModalResult::Ok;
-  ok.id = IDOK;
-  widgets::ButtonOptions cancel;
-  cancel.isCancel = true;
-  cancel.modalResult = widgets::ModalResult::Cancel;
-  cancel.id = IDCANCEL;
   if (!Label1.Create(*this, {kMargin, kMargin, kInner, 16}, "What became of the chosen programs:", wrap) ||
       !ListView1.Create(*this, {kMargin, 28, kInner, 160}, "Programs") ||
-      !Label2.Create(*this, {kMargin, 196, kInner, 28},
-                     "These folders were left behind. The ticked ones go to the Recycle Bin when you click OK:", wrap) ||
+      !Label2.Create(
+          *this, {kMargin, 196, kInner, 28},
+          "These folders were left behind. The ticked ones go to the Recycle Bin when you click OK:", wrap) ||
       !ListView2.Create(*this, {kMargin, 228, kInner, 100}, "Folders left behind", boxes) ||
-      !btnOK.Create(*this, {kWidth - kMargin - (withFolders ? 160 : 75), buttonTop, 75, 25}, "OK", ok) ||
-      !btnCancel.Create(*this, {kWidth - kMargin - 75, buttonTop, 75, 25}, "Cancel", cancel)) {
+      !btnOK.Create(*this, {kWidth - kMargin - (withFolders ? 160 : 75), buttonTop, 75, 25}, "OK",
+                    widgets::OkButtonOptions()) ||
+      !btnCancel.Create(*this, {kWidth - kMargin - 75, buttonTop, 75, 25}, "Cancel", widgets::CancelButtonOptions())) {
     return false;
   }
   SetDefaultButton(IDOK);
@@ -52,17 +48,21 @@ bool TfrmBulkSummary::Create(widgets::Form* owner, const BulkSummary& summary) {
   ListView2.SetVisible(withFolders);
   btnCancel.SetVisible(withFolders);
 
-  ListView1.AddColumn("Program", 200);
-  ListView1.AddColumn("Result", kInner - 200 - 24);
+  // Each text whole: a long name or path widens its column and the list
+  // scrolls sideways.
+  ListView1.AddColumn("Program", kProgramWidth);
+  ListView1.AddColumn("Result", kInner - kProgramWidth);
   ListView1.BeginUpdate();
   for (const BulkResult& result : summary.results) {
     const int item = ListView1.AddItem(result.programName);
     if (item >= 0) ListView1.SetItemText(item, 1, BulkOutcomeText(result));
   }
   ListView1.EndUpdate();
+  ListView1.FitColumn(0, kProgramWidth);
+  ListView1.FitColumn(1, 0);
 
-  ListView2.AddColumn("Folder", 320);
-  ListView2.AddColumn("Left by", kInner - 320 - 24);
+  ListView2.AddColumn("Folder", kFolderWidth);
+  ListView2.AddColumn("Left by", kInner - kFolderWidth);
   ListView2.BeginUpdate();
   for (const LeftoverOffer& offer : folders_) {
     const int item = ListView2.AddItem(offer.folder, -1, static_cast<LPARAM>(&offer - folders_.data()));
@@ -71,6 +71,8 @@ bool TfrmBulkSummary::Create(widgets::Form* owner, const BulkSummary& summary) {
     ListView2.SetChecked(item, offer.ticked);
   }
   ListView2.EndUpdate();
+  ListView2.FitColumn(0, kFolderWidth);
+  ListView2.FitColumn(1, 0);
   return true;
 }
 

@@ -27,22 +27,14 @@ bool TfrmUninstallSelected::Create(widgets::Form* owner, const std::vector<std::
   wrap.wordWrap = true;
   widgets::ListViewOptions list;
   list.showHeader = false;
-  widgets::ButtonOptions ok;
-  ok.isDefault = true;
-  ok.modalResult = widgets::ModalResult::Ok;
-  ok.id = IDOK;
-  widgets::ButtonOptions cancel;
-  cancel.isCancel = true;
-  cancel.modalResult = widgets::ModalResult::Cancel;
-  cancel.id = IDCANCEL;
   const int count = static_cast<int>(names.size());
-  if (!Label1.Create(*this, {kMargin, kMargin, inner, 16}, "The uninstallers of these programs run one after another:",
-                     wrap) ||
+  if (!Label1.Create(*this, {kMargin, kMargin, inner, 16},
+                     "The uninstallers of these programs run one after another:", wrap) ||
       !ListView1.Create(*this, {kMargin, 28, inner, 150}, "Programs to uninstall", list) ||
       !Label2.Create(*this, {kMargin, 186, inner, 28}, QuietCapableText(quietCount, count), wrap) ||
       !chkQuiet.Create(*this, {kMargin, 218, inner, 17}, "Quietly, where the program allows it") ||
-      !btnUninstall.Create(*this, {kWidth - kMargin - 160, 252, 75, 25}, "Uninstall", ok) ||
-      !btnCancel.Create(*this, {kWidth - kMargin - 75, 252, 75, 25}, "Cancel", cancel)) {
+      !btnUninstall.Create(*this, {kWidth - kMargin - 160, 252, 75, 25}, "Uninstall", widgets::OkButtonOptions()) ||
+      !btnCancel.Create(*this, {kWidth - kMargin - 75, 252, 75, 25}, "Cancel", widgets::CancelButtonOptions())) {
     return false;
   }
   SetDefaultButton(IDOK);
@@ -53,6 +45,7 @@ bool TfrmUninstallSelected::Create(widgets::Form* owner, const std::vector<std::
   ListView1.BeginUpdate();
   for (const std::string& name : names) (void)ListView1.AddItem(name);
   ListView1.EndUpdate();
+  ListView1.FitColumn(0, 0);  // a long name scrolls sideways, not cut short
   return true;
 }
 
