@@ -380,8 +380,14 @@ bool DeletePath(const std::string& path, bool toRecycleBin) {
 }
 
 int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope, const std::function<void()>& pump) {
+  const std::optional<std::uint32_t> exitCode = TryRunAndWait(commandLine, showCommand, scope, pump);
+  return exitCode ? static_cast<int>(*exitCode) : -1;
+}
+
+std::optional<std::uint32_t> TryRunAndWait(const std::string& commandLine, int showCommand, WaitScope scope,
+                                           const std::function<void()>& pump) {
   const std::optional<StartCommand> start = CommandToStart(commandLine);
-  if (!start) return -1;
+  if (!start) return std::nullopt;
   RunRequest request;
   request.program = start->program;
   request.commandLine = start->commandLine;
@@ -389,8 +395,7 @@ int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope,
   request.scope = scope;
   request.othersMilliseconds = scope == WaitScope::ProgramAndItsCopies ? kOtherProcessesWaitMs : 0;
   request.pumpMessages = pump;
-  const std::optional<std::uint32_t> exitCode = CurrentPlatform().processes->RunAndWait(request);
-  return exitCode ? static_cast<int>(*exitCode) : -1;
+  return CurrentPlatform().processes->RunAndWait(request);
 }
 
 int SystemIconIndex(const std::string& path) {

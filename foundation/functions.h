@@ -105,6 +105,11 @@ inline constexpr std::uint32_t kOtherProcessesWaitMs = 5000;
 // -1 when no program is found or it cannot be started.
 int RunAndWait(const std::string& commandLine, int showCommand, WaitScope scope = WaitScope::Program,
                const std::function<void()>& pump = {});
+// The same run, telling a program that could not be started (nullopt: none
+// found, or it would not start) from one that ended with the code -1.
+std::optional<std::uint32_t> TryRunAndWait(const std::string& commandLine, int showCommand,
+                                           WaitScope scope = WaitScope::Program,
+                                           const std::function<void()>& pump = {});
 
 // Index of the path's icon in the system image list; -1 when the shell cannot tell.
 int SystemIconIndex(const std::string& path);

@@ -99,6 +99,10 @@ Section "Uninstall"
   ${EndIf}
   DeleteRegValue HKLM "Software\${PUBLISHER}" "RemoveDir"
   DeleteRegKey /ifempty HKLM "Software\${PUBLISHER}"
+  ; Its choice to show system components, kept for the user who removes it.
+  DeleteRegValue HKCU "Software\${PUBLISHER}\Tidewell" "ShowSystemComponents"
+  DeleteRegKey /ifempty HKCU "Software\${PUBLISHER}\Tidewell"
+  DeleteRegKey /ifempty HKCU "Software\${PUBLISHER}"
   ; The uninstall manager's list of known programs; the backups stay, and with
   ; them their folders.
   SetShellVarContext current

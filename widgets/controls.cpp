@@ -357,6 +357,7 @@ bool ListView::Create(Window& parent, const Bounds& bounds, std::string_view cap
   if (!CreateControl(parent, WC_LISTVIEWW, style, WS_EX_CLIENTEDGE, caption, bounds, options.id)) return false;
   DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP;
   if (options.gridLines) extended |= LVS_EX_GRIDLINES;
+  if (options.checkBoxes) extended |= LVS_EX_CHECKBOXES;
   SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
   SetWindowTheme(Handle(), L"Explorer", nullptr);  // the look of Explorer's lists where themes exist
   return true;
@@ -374,6 +375,23 @@ int ListView::AddColumn(std::string_view caption, int width, TextAlign align) {
   column.pszText = text.data();
   column.iSubItem = index;
   return static_cast<int>(SendMessageW(Handle(), LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
+}
+
+void ListView::FitColumn(int column, int minWidth) {
+  if (!Handle()) return;
+  // The control measures the texts with its own font, boxes and images included.
+  ListView_SetColumnWidth(Handle(), column, LVSCW_AUTOSIZE);
+  int width = std::max(ListView_GetColumnWidth(Handle(), column), Scale(minWidth));
+  const HWND header = ListView_GetHeader(Handle());
+  const int columns = header ? Header_GetItemCount(header) : 0;
+  if (column == columns - 1) {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    int left = client.right - client.left;
+    for (int other = 0; other < column; ++other) left -= ListView_GetColumnWidth(Handle(), other);
+    width = std::max(width, left);
+  }
+  ListView_SetColumnWidth(Handle(), column, width);
 }
 
 int ListView::AddItem(std::string_view text, int image, LPARAM data) {
@@ -456,6 +474,14 @@ void ListView::Select(int item) {
   set.state = set.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&set));
   SendMessageW(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+}
+
+bool ListView::Checked(int item) const {
+  return Handle() && ListView_GetCheckState(Handle(), static_cast<UINT>(item)) != FALSE;
+}
+
+void ListView::SetChecked(int item, bool checked) {
+  if (Handle()) ListView_SetCheckState(Handle(), static_cast<UINT>(item), checked ? TRUE : FALSE);
 }
 
 void ListView::SetImageList(HIMAGELIST smallImages) {

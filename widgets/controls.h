@@ -82,6 +82,13 @@ struct ButtonOptions {
   int id = 0;
 };
 
+// A dialog's OK button: Enter clicks it, it closes the form with Ok (id IDOK).
+inline ButtonOptions OkButtonOptions() { return {.isDefault = true, .modalResult = ModalResult::Ok, .id = IDOK}; }
+// A dialog's Cancel button: Esc clicks it, it closes the form with Cancel (id IDCANCEL).
+inline ButtonOptions CancelButtonOptions() {
+  return {.isCancel = true, .modalResult = ModalResult::Cancel, .id = IDCANCEL};
+}
+
 class Button : public Control, public ActionClient {
  public:
   Button() = default;
@@ -211,6 +218,7 @@ struct ListViewOptions {
   bool multiSelect = false;
   bool gridLines = false;
   bool showHeader = true;
+  bool checkBoxes = false;  // a box before each row; Space or a click ticks it
   int id = 0;
 };
 
@@ -222,6 +230,10 @@ class ListView : public Control {
                             const ListViewOptions& options = {});
   // Width at 96 DPI; the new column's index.
   int AddColumn(std::string_view caption, int width, TextAlign align = TextAlign::Left);
+  // After the rows are in: widens the column to its longest text, never below
+  // minWidth (at 96 DPI); the last column also takes the width the others
+  // leave. What no longer fits the list scrolls sideways, not cut short.
+  void FitColumn(int column, int minWidth);
   // Appends a row; image -1 for none. The new row's index, -1 on failure.
   int AddItem(std::string_view text, int image = -1, LPARAM data = 0);
   void SetItemText(int item, int column, std::string_view text);
@@ -234,6 +246,9 @@ class ListView : public Control {
   std::vector<int> SelectedIndices() const;
   // Selects and focuses only this row and scrolls it into view; -1 clears.
   void Select(int item);
+  // The row's box (checkBoxes lists).
+  bool Checked(int item) const;
+  void SetChecked(int item, bool checked);
   // Not owned: the caller keeps the list alive as long as the view.
   void SetImageList(HIMAGELIST smallImages);
   // Around bulk changes: no repainting in between.

@@ -151,8 +151,13 @@ RECT DrawTree::CheckBoxRect(int row) const {
   const RECT rowRect = RowRect(row);
   const int size = Scale(kBoxSize);
   const int left = RowLeft(info) + Scale(kBoxMargin);
-  const int top = rowRect.top + (rowRect.bottom - rowRect.top - size) / 2;
+  const int top = rowRect.top + (BoxBandHeight(info, rowRect) - size) / 2;
   return {left, top, left + size, top + size};
+}
+
+int DrawTree::BoxBandHeight(const DrawTreeRow& info, const RECT& rowRect) {
+  const int height = rowRect.bottom - rowRect.top;
+  return info.checkBoxBand > 0 ? std::min(info.checkBoxBand, height) : height;
 }
 
 RECT DrawTree::ContentRect(int row) const {
@@ -174,7 +179,7 @@ DrawTreeHit DrawTree::HitTest(POINT client) const {
     return {row, DrawTreePart::ExpandButton};
   }
   if (options_.checkBoxes && info.hasCheckBox && client.x >= left &&
-      client.x < left + Scale(kBoxSize + 2 * kBoxMargin)) {
+      client.x < left + Scale(kBoxSize + 2 * kBoxMargin) && client.y < rowRect.top + BoxBandHeight(info, rowRect)) {
     return {row, DrawTreePart::CheckBox};
   }
   return {row, DrawTreePart::Row};

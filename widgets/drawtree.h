@@ -43,6 +43,10 @@ struct DrawTreeRow {
   // Bit d: the tree line at depth d continues below this row (its ancestor
   // at depth d, or the row itself at its own depth, has a later sibling).
   std::uint32_t continuing = 0;
+  // The box sits in the row's top band this high (a tall row opened on its
+  // details keeps it by its first line) and answers clicks there; 0: the
+  // whole row.
+  int checkBoxBand = 0;
 };
 
 class DrawTreeSource {
@@ -164,6 +168,8 @@ class DrawTree : public Window, private AccessibleHost {
   int HeaderHeight() const;
   int PageHeight() const;  // client height below the header
   int RowLeft(const DrawTreeRow& row) const;
+  // The height of the band the row's box is centred in.
+  static int BoxBandHeight(const DrawTreeRow& info, const RECT& rowRect);
   void UpdateScrollBars();
   void Scroll(int bar, int code);
   void Paint(HDC dc, const RECT& clip);

@@ -2,9 +2,10 @@
 # The uninstall manager started as a user starts it, over the test programs
 # of tests/installers (real NSIS and Windows Installer packages, and the
 # handmade entries), and driven through its windows: menus by keyboard,
-# tasks, buttons, links and the sort box by mouse. It checks the exported
-# list, the support window, a real uninstall with its leftovers, and an
-# AutoFix undone by a restore.
+# tasks, buttons, links, the rows' boxes and the sort box by mouse. It checks
+# the exported list, the support window, a real uninstall with its leftovers,
+# an AutoFix undone by a restore, five programs uninstalled in one run, and
+# the system components hidden, also after a restart.
 #   uninstaller.sh WORKDIR BUILD
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source-path=SCRIPTDIR source=session.sh
@@ -185,7 +186,7 @@ stamp="$(ansi_lines "$backups/index.ini" | sed -n 's/^\[\(.*\)\]$/\1/p')"
 
 main="$(wait_window 'Uninstall Manager')"
 take_keyboard "$main"
-keys alt+e Down Down Return
+keys alt+e Down Down Down Return
 restore="$(wait_window Restore 30)"
 [ "$(rows_of Restore)" = "Cobalt Gone Test" ] || fail "the Restore dialog lists: $(rows_of Restore)"
 click_first_row "$restore"
@@ -204,6 +205,152 @@ cmp "$work/gone-before.reg" "$work/gone-after.reg" || fail "the restored entry d
 # may change places.
 export_names "$work/restored.txt" >"$work/restored.names"
 diff -u <(sort "$work/removed.names") <(sort "$work/restored.names") || fail "the list after the restore"
+
+step "11. Uninstall selected: five programs in one run, quietly"
+# Two programs with quiet uninstallers (one installed outside Program Files),
+# one whose uninstaller ends with exit code 3, the Windows Installer product
+# and the entry whose uninstaller is gone; and a system component for step 12.
+wine_run "$build/tests/installers/cobalt-quiet-setup.exe" /S || fail "cobalt-quiet-setup.exe /S"
+# NSIS takes /D= only unquoted, as the last option; an argument with spaces
+# would reach it quoted, so a batch file gives the command line as written.
+printf '"%s" /S /D=C:\\Cobalt Quiet Away\r\n' "$(windows_path "$build/tests/installers/cobalt-quietaway-setup.exe")" \
+  >"$work/quietaway.bat"
+wine_run cmd /c "$(windows_path "$work/quietaway.bat")" || fail "cobalt-quietaway-setup.exe /S /D="
+[ -f "$e2e_drive_c/Cobalt Quiet Away/data/user.dat" ] || fail "Cobalt Test Quiet Away is not in C:\Cobalt Quiet Away"
+failing_dir="$program_files/Cobalt Test Failing"
+mkdir -p "$failing_dir"
+cp "$build/tests/installers/cobalt_test_payload.exe" "$failing_dir/failing.exe"
+failing_command="\"$setup_win\\Cobalt Test Failing\\failing.exe\" /fail 3"
+# Text as a registry file quotes it.
+reg_text() {
+  local t="${1//\\/\\\\}"
+  printf '"%s"' "${t//\"/\\\"}"
+}
+{
+  printf 'REGEDIT4\r\n\r\n[%s\\CobaltTestFailing]\r\n"DisplayName"="Cobalt Test Failing"\r\n' "$uninstall_key"
+  printf '"UninstallString"=%s\r\n' "$(reg_text "$failing_command")"
+  printf '"QuietUninstallString"=%s\r\n' "$(reg_text "$failing_command")"
+  printf '\r\n[%s\\CobaltTestSysComponent]\r\n"DisplayName"="Cobalt System Component"\r\n' "$uninstall_key"
+  printf '"UninstallString"=%s\r\n"SystemComponent"=dword:00000001\r\n' "$(reg_text 'C:\windows\IsUninst.exe')"
+} >"$work/bulk.reg"
+wine_run regedit /S "$(windows_path "$work/bulk.reg")" >/dev/null 2>&1
+for key in CobaltTestQuiet CobaltTestQuietAway CobaltTestFailing CobaltTestSysComponent; do
+  key_exists "$key" || fail "no entry $key"
+done
+main="$(wait_window 'Uninstall Manager')"
+take_keyboard "$main"
+keys F5
+main="$(wait_window 'Uninstall Manager' 60 'Total 13 programs')"
+# By name again: Find then meets "Cobalt Test Quiet" before "... Quiet Away",
+# which share their install date.
+click_control "$main" 'Install Date'
+keys Up Return
+wait_window 'Uninstall Manager' 10 'Name' >/dev/null
+
+# Ticks the box of the program Find selects: the selected row is the first
+# thing on the screen in the list's selection colour, its box at its left
+# beside the name.
+tick_found() {
+  local corner
+  find_program "$1" "$2"
+  shot "11-found-${1// /-}"
+  corner="$({ convert "$e2e_shots/11-found-${1// /-}.png" txt:- || true; } | grep -m 1 -i '#316AC5' | cut -d: -f1)"
+  [ -n "$corner" ] || fail "no selected row after finding $1"
+  xdotool mousemove $((${corner%,*} + 8)) $((${corner#*,} + 10)) click 1
+}
+tick_found "Gone Test" '"C:\Program Files\Cobalt Gone\uninst.exe" /S'
+tick_found "MSI Real" 'MsiExec.exe /I{C0BA17E5-7E57-4A11-9000-0000000A51C0}'
+tick_found "Failing" "$failing_command"
+tick_found "Test Quiet" "\"$setup_win\\Cobalt Test Quiet\\uninst.exe\""
+tick_found "Quiet Away" '"C:\Cobalt Quiet Away\uninst.exe"'
+shot 11-ticked
+for link in "$profile/Desktop/Cobalt Test Quiet.lnk" "$start_menu/Cobalt Test Quiet/Cobalt Test Quiet.lnk" \
+  "$profile/Desktop/Cobalt Test Quiet Away.lnk"; do
+  [ -f "$link" ] || fail "no shortcut $link"
+done
+trash="$work/home/.local/share/Trash/files"
+
+main="$(wait_window 'Uninstall Manager')"
+take_keyboard "$main"
+keys alt+e Down Return
+ask="$(wait_window 'Uninstall selected' 30 'Quietly, where the program allows it')"
+[ "$(probe rows 'Uninstall selected' | cut -f4)" = "$(printf '%s\n' "Cobalt Gone Test" "Cobalt MSI Real" \
+  "Cobalt Test Failing" "Cobalt Test Quiet" "Cobalt Test Quiet Away")" ] ||
+  fail "Uninstall selected lists: $(probe rows 'Uninstall selected')"
+texts_of_class "$ask" Static |
+  grep -qxF "4 of these 5 programs can be removed quietly; the other uninstallers will ask their questions." ||
+  fail "what it says of quiet uninstalls: $(texts_of_class "$ask" Static)"
+[ "$(state_of "$ask" 'Quietly, where the program allows it')" = enabled ] || fail "the box is ticked or greyed"
+click_control "$ask" 'Quietly, where the program allows it'
+ask="$(wait_window 'Uninstall selected' 10 'Quietly, where the program allows it')"
+[ "$(state_of "$ask" 'Quietly, where the program allows it')" = "enabled checked" ] || fail "the box did not tick"
+shot 11-ask
+click_control "$ask" Uninstall
+progress="$(wait_window 'Uninstall selected' 30 'Stop after this one')"
+shot 11-progress
+texts_of_class "$progress" Static | grep -Eq '^Uninstalling [1-5] of 5: Cobalt ' ||
+  fail "the progress window says: $(texts_of_class "$progress" Static)"
+summary="$(wait_window 'Uninstall Summary' 180)"
+shot 11-summary
+probe rows 'Uninstall Summary' | cut -f2- >"$work/summary.rows"
+printf '%s\n' "1	-	Cobalt Gone Test	Not removed: its uninstaller is missing" \
+  "1	-	Cobalt MSI Real	Removed quietly" \
+  "1	-	Cobalt Test Failing	Not removed: its uninstaller ended with exit code 3" \
+  "1	-	Cobalt Test Quiet	Removed quietly" \
+  "1	-	Cobalt Test Quiet Away	Removed quietly" \
+  "2	checked	$setup_win\\Cobalt Test Quiet\\	Cobalt Test Quiet" \
+  "2	-	C:\\Cobalt Quiet Away\\	Cobalt Test Quiet Away" | diff -u - "$work/summary.rows" || fail "the summary"
+click_control "$summary" OK
+wait_gone 'Uninstall Summary'
+for key in CobaltTestQuiet CobaltTestQuietAway "{C0BA17E5-7E57-4A11-9000-0000000A51C0}"; do
+  if key_exists "$key"; then fail "the entry $key is still there"; fi
+done
+key_exists CobaltTestFailing || fail "the failing program's entry went"
+key_exists CobaltTestGone || fail "the entry without its uninstaller went"
+[ ! -e "$program_files/Cobalt MSI Real/msireal.exe" ] || fail "Windows Installer left its program"
+[ ! -e "$program_files/Cobalt Test Quiet" ] || fail "the ticked folder is still there"
+[ -f "$trash/Cobalt Test Quiet/data/user.dat" ] || fail "the ticked folder is not in the recycle bin: $(ls "$trash")"
+[ -f "$e2e_drive_c/Cobalt Quiet Away/data/user.dat" ] || fail "the unticked folder went"
+quiet_links=("$profile/Desktop/Cobalt Test Quiet.lnk" "$start_menu/Cobalt Test Quiet/Cobalt Test Quiet.lnk"
+  "$profile/Desktop/Cobalt Test Quiet Away.lnk")
+for _ in $(seq 100); do
+  left=0
+  for link in "${quiet_links[@]}"; do [ ! -e "$link" ] || left=1; done
+  [ "$left" = 0 ] && break
+  sleep 0.2
+done
+for link in "${quiet_links[@]}"; do
+  [ ! -e "$link" ] || fail "the shortcut into a removed program's folder stays: $link"
+done
+shot 11-done
+
+step "12. View > Show system components and updates, kept for the next start"
+export_names "$work/with-system.txt" >"$work/with-system.names"
+grep -qx 'Cobalt System Component' "$work/with-system.names" || fail "the system component is not listed at first"
+shown=$(($(wc -l <"$work/with-system.names") - 1))
+main="$(wait_window 'Uninstall Manager')"
+take_keyboard "$main"
+keys alt+v Down Return
+main="$(wait_window 'Uninstall Manager' 10 "Total $shown programs")"
+shot 12-hidden
+export_names "$work/without-system.txt" >"$work/without-system.names"
+grep -vx 'Cobalt System Component' "$work/with-system.names" | diff -u - "$work/without-system.names" ||
+  fail "hiding the system components hid something else"
+wine_run reg query 'HKCU\Software\Quorvell\Tidewell' /v ShowSystemComponents | tr -d '\r' |
+  grep -Eq 'ShowSystemComponents +REG_DWORD +0x0$' || fail "the choice was not kept"
+take_keyboard "$main"
+keys alt+f Down Down Down Return
+wait_gone 'Uninstall Manager'
+wine_start "$work/uninstaller-again.log" "$build/bin/uninstaller.exe"
+wait_window 'Uninstall Manager' 60 "Total $shown programs" >/dev/null
+export_names "$work/restarted.txt" >"$work/restarted.names"
+diff -u <(sort "$work/without-system.names") <(sort "$work/restarted.names") || fail "the list after the restart"
+main="$(wait_window 'Uninstall Manager')"
+take_keyboard "$main"
+keys alt+v Down Return
+wait_window 'Uninstall Manager' 10 "Total $((shown + 1)) programs" >/dev/null
+wine_run reg query 'HKCU\Software\Quorvell\Tidewell' /v ShowSystemComponents | tr -d '\r' |
+  grep -Eq 'ShowSystemComponents +REG_DWORD +0x1$' || fail "showing them again was not kept"
 
 step "the uninstall manager closes"
 main="$(wait_window 'Uninstall Manager')"

@@ -23,6 +23,11 @@
          selected item (not for a 64-bit program's tree); then each row of
          the list, "list" and its text when it is selected, else "row" and
          its text
+     winprobe rows CAPTION
+         every visible list of the window, in window order: one line per
+         row with the tab-separated fields LIST BOX TEXT... (the list's
+         number from 1, "checked" or "-" for the row's box, the text of
+         each column)
      winprobe closebox CAPTION
          a description line of the window's close box
    Exits with 0, or with 1 when the time ran out or nothing was found. */
@@ -178,7 +183,8 @@ static BOOL IsOtherBitness(HANDLE process) {
 /* The text of an item of a tree or list of another process: the item record
    and its text buffer must lie in that process's memory. The trees of a
    64-bit process are not read: their item handles do not fit ours. */
-static BOOL RemoteItemText(HWND control, BOOL isTree, HTREEITEM item, int index, wchar_t* text, int size) {
+static BOOL RemoteItemText(HWND control, BOOL isTree, HTREEITEM item, int index, int column, wchar_t* text,
+                           int size) {
   DWORD pid = 0;
   HANDLE process;
   BYTE* remote;
@@ -210,10 +216,12 @@ static BOOL RemoteItemText(HWND control, BOOL isTree, HTREEITEM item, int index,
       record.tree.cchTextMax = size;
     } else if (wide) {
       record.list64.iItem = index;
+      record.list64.iSubItem = column;
       record.list64.pszText = (ULONGLONG)(ULONG_PTR)buffer;
       record.list64.cchTextMax = size;
     } else {
       record.list.iItem = index;
+      record.list.iSubItem = column;
       record.list.pszText = buffer;
       record.list.cchTextMax = size;
     }
@@ -267,7 +275,7 @@ static int PrintSelections(HWND window) {
       item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)item);
     }
     for (i = depth - 1; i >= 0; --i) {
-      if (!RemoteItemText(tree, TRUE, chain[i], 0, text, 1024)) return 0;
+      if (!RemoteItemText(tree, TRUE, chain[i], 0, 0, text, 1024)) return 0;
       if (i < depth - 1) wcscat(path, L"\\");
       wcsncat(path, text, 8192 - wcslen(path) - 2);
     }
@@ -277,8 +285,50 @@ static int PrintSelections(HWND window) {
     const int count = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
     int index;
     for (index = 0; index < count; ++index) {
-      if (!RemoteItemText(list, FALSE, NULL, index, text, 1024)) return 0;
+      if (!RemoteItemText(list, FALSE, NULL, index, 0, text, 1024)) return 0;
       PrintText(SendMessageW(list, LVM_GETITEMSTATE, (WPARAM)index, LVIS_SELECTED) ? "list" : "row", text);
+    }
+  }
+  fflush(stdout);
+  return 1;
+}
+
+struct Lists {
+  HWND lists[16];
+  int count;
+};
+
+static BOOL CALLBACK CollectList(HWND control, LPARAM param) {
+  struct Lists* found = (struct Lists*)param;
+  wchar_t name[64];
+  GetClassNameW(control, name, 64);
+  if (lstrcmpiW(name, WC_LISTVIEWW) == 0 && IsWindowVisible(control) && found->count < 16) {
+    found->lists[found->count++] = control;
+  }
+  return TRUE;
+}
+
+/* Every row of every visible list: its list, its box, its columns. */
+static int PrintRows(HWND window) {
+  struct Lists found = {{0}, 0};
+  int l;
+  EnumChildWindows(window, CollectList, (LPARAM)&found);
+  for (l = 0; l < found.count; ++l) {
+    const HWND list = found.lists[l];
+    const HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
+    const int columns = header ? (int)SendMessageW(header, HDM_GETITEMCOUNT, 0, 0) : 1;
+    const int count = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    int index, column;
+    for (index = 0; index < count; ++index) {
+      const UINT state = (UINT)SendMessageW(list, LVM_GETITEMSTATE, (WPARAM)index, LVIS_STATEIMAGEMASK);
+      wchar_t line[8192], text[1024];
+      swprintf(line, 64, L"%d\t%ls", l + 1, (state >> 12) == 2 ? L"checked" : L"-");
+      for (column = 0; column < (columns > 0 ? columns : 1); ++column) {
+        if (!RemoteItemText(list, FALSE, NULL, index, column, text, 1024)) return 0;
+        wcscat(line, L"\t");
+        wcsncat(line, text, 8192 - wcslen(line) - 1);
+      }
+      PrintText("row", line);
     }
   }
   fflush(stdout);
@@ -328,6 +378,10 @@ int wmain(int argc, wchar_t** argv) {
            bar.rcTitleBar.bottom - bar.rcTitleBar.top);
     return 0;
   }
+  if (argc == 3 && wcscmp(argv[1], L"rows") == 0) {
+    if (!Wait(argv[2], NULL, 0, FALSE, 100, &found)) return 1;
+    return PrintRows(found.window) ? 0 : 1;
+  }
   if (argc == 3 && wcscmp(argv[1], L"selection") == 0) {
     if (!Wait(argv[2], NULL, 0, FALSE, 100, &found)) return 1;
     return PrintSelections(found.window) ? 0 : 1;
@@ -348,6 +402,6 @@ int wmain(int argc, wchar_t** argv) {
   fwprintf(stderr,
            L"usage: winprobe wait CAPTION SECONDS [TEXT] | gone CAPTION SECONDS | active CAPTION SECONDS |"
            L" ended PROGRAM SECONDS | clickwhen CAPTION TEXT BUTTON SECONDS | selection CAPTION |"
-           L" closebox CAPTION\n");
+           L" rows CAPTION | closebox CAPTION\n");
   return 2;
 }

@@ -2,9 +2,11 @@
    once; "/modify" leaves a marker file in the TEMP folder so a test can see
    that a modify command ran; "/uninstall KEY" deletes the Uninstall entry
    KEY (the machine's, or else the user's), which is all the uninstall
-   manager checks to judge a program gone. */
+   manager checks to judge a program gone; "/fail N" ends with exit code N,
+   as an uninstaller that fails does. */
 #include <windows.h>
 #include <shellapi.h>
+#include <stdlib.h>
 #include <wchar.h>
 
 static const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -41,6 +43,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmdLine, int show)
     result = WriteModifyMarker();
   } else if (argv && argc > 2 && _wcsicmp(argv[1], L"/uninstall") == 0) {
     result = DeleteEntry(argv[2]);
+  } else if (argv && argc > 2 && _wcsicmp(argv[1], L"/fail") == 0) {
+    result = _wtoi(argv[2]);
   }
   LocalFree(argv);
   return result;

@@ -19,6 +19,9 @@ setup_pf="$drive_c/Program Files"
 uninstall='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
 
 installed=("Cobalt Test Editor" "Cobalt Test Viewer" "Cobalt Test Leftover")
+# Installed by a test for itself; what they may leave when it fails.
+own=("Cobalt Test Quiet" "Cobalt Test Quiet Away")
+own_folders=("$drive_c/Cobalt Quiet Away" "$drive_c/Program Files/Cobalt Test Failing")
 keys=(CobaltTestEditor CobaltTestViewer CobaltTestLeftover CobaltTestInstallShield CobaltTestMsi
       CobaltTestGone CobaltTestNoName CobaltTestNoUninstall CobaltTestTwinA CobaltTestTwinB)
 handmade_folders=("Cobalt IS Test" "Cobalt No Name" "Cobalt Twin A" "Cobalt Twin B")
@@ -125,9 +128,10 @@ remove() {
   rm -f "$reg"
 
   local pf="$drive_c/Program Files" name
-  for name in "${installed[@]}" "$msi_name"; do
+  for name in "${installed[@]}" "${own[@]}" "$msi_name"; do
     rm -rf "${setup_pf:?}/$name"
   done
+  rm -rf "${own_folders[@]}"
   for name in "${handmade_folders[@]}" "Cobalt Gone"; do
     rm -rf "${pf:?}/$name"
   done
@@ -136,7 +140,7 @@ remove() {
   # copies of themselves in TEMP.
   local profile
   for profile in "$drive_c"/users/* "$drive_c/ProgramData"; do
-    for name in "${installed[@]}"; do
+    for name in "${installed[@]}" "${own[@]}"; do
       rm -f "$profile/Desktop/$name.lnk"
       rm -rf "$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$name" \
              "$profile/Microsoft/Windows/Start Menu/Programs/$name"

@@ -62,6 +62,28 @@ inline constexpr const char* kLeftoverFile = "C:\\Program Files\\Cobalt Test Lef
 inline constexpr const char* kShortcut = "Cobalt Test Leftover.lnk";
 }  // namespace leftover
 
+// Programs a test installs for itself (not the fixture), with quiet
+// uninstallers: "QuietUninstallString" is "uninst.exe /S", which shows no
+// window. Like leftover, the uninstaller keeps data\user.dat and forgets the
+// shortcuts. Installed with "cobalt-<kSetup>-setup.exe /S" (quietaway with
+// "/D=" kFolder as well).
+namespace quiet {
+inline constexpr const char* kSetup = "quiet";
+inline constexpr const char* kKeyName = "CobaltTestQuiet";
+inline constexpr const char* kDisplayName = "Cobalt Test Quiet";
+inline constexpr const char* kFolder = "C:\\Program Files\\Cobalt Test Quiet\\";
+inline constexpr const char* kShortcut = "Cobalt Test Quiet.lnk";
+}  // namespace quiet
+
+// The same program outside Program Files.
+namespace quietaway {
+inline constexpr const char* kSetup = "quietaway";
+inline constexpr const char* kKeyName = "CobaltTestQuietAway";
+inline constexpr const char* kDisplayName = "Cobalt Test Quiet Away";
+inline constexpr const char* kFolder = "C:\\Cobalt Quiet Away\\";
+inline constexpr const char* kShortcut = "Cobalt Test Quiet Away.lnk";
+}  // namespace quietaway
+
 // Handmade entries (handmade.reg). The programs they name are copies of the
 // payload: "/uninstall <key name>" deletes that entry, other arguments do
 // nothing.

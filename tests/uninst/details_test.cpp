@@ -377,4 +377,63 @@ TEST_F(Details, ReadEntryFillsEveryField) {
   EXPECT_EQ(uninst::ReadEntry("UnknownIcon")->IconIndex, -1) << "the shell finds no icon";
 }
 
+// The quiet command and the system-component mark, as the listing reads them
+// from the real values Windows and installers write.
+TEST_F(Details, QuietCommandAndSystemComponentRules) {
+  const std::string code = "{C0BA17E5-7E57-4A11-9000-0000000A51C0}";
+  struct Case {
+    const char* name;
+    std::string key;
+    std::function<void(const std::string& key)> set;
+    std::string quiet;
+    bool system;
+  };
+  const Case cases[] = {
+      {"nothing", "Plain", [](const std::string&) {}, "", false},
+      {"QuietUninstallString as stored", "Nsis",
+       [&](const std::string& k) { SetText(k, "QuietUninstallString", "\"C:\\Program Files\\A\\uninst.exe\" /S"); },
+       "\"C:\\Program Files\\A\\uninst.exe\" /S", false},
+      {"a blank QuietUninstallString is none", "Blank",
+       [&](const std::string& k) { SetText(k, "QuietUninstallString", "  "); }, "", false},
+      {"a Windows Installer product", code, [&](const std::string& k) { SetDword(k, "WindowsInstaller", 1); },
+       "msiexec /x " + code + " /qn", false},
+      {"its own quiet command comes first", "{00000000-0000-0000-0000-000000000001}",
+       [&](const std::string& k) {
+         SetDword(k, "WindowsInstaller", 1);
+         SetText(k, "QuietUninstallString", "own.exe /quiet");
+       },
+       "own.exe /quiet", false},
+      {"Windows Installer, but the key is no product code", "CobaltTestMsi",
+       [&](const std::string& k) { SetDword(k, "WindowsInstaller", 1); }, "", false},
+      {"a product code, not marked as Windows Installer", "{00000000-0000-0000-0000-000000000002}",
+       [&](const std::string& k) { SetDword(k, "WindowsInstaller", 0); }, "", false},
+      {"WindowsInstaller stored as text", "{00000000-0000-0000-0000-000000000003}",
+       [&](const std::string& k) { SetText(k, "WindowsInstaller", "1"); }, "", false},
+      {"a system component", "Sys", [&](const std::string& k) { SetDword(k, "SystemComponent", 1); }, "", true},
+      {"SystemComponent 0", "NotSys", [&](const std::string& k) { SetDword(k, "SystemComponent", 0); }, "", false},
+      {"SystemComponent as text", "TextSys", [&](const std::string& k) { SetText(k, "SystemComponent", "1"); }, "",
+       false},
+      {"an update naming its parent's key", "Update1",
+       [&](const std::string& k) { SetText(k, "ParentKeyName", "Office"); }, "", true},
+      {"an update naming its parent", "Update2",
+       [&](const std::string& k) { SetText(k, "ParentDisplayName", "Microsoft Office"); }, "", true},
+      {"an empty parent name names none", "Update3", [&](const std::string& k) { SetText(k, "ParentKeyName", ""); }, "",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeProgram(c.key, c.name);
+    c.set(c.key);
+    const std::optional<uninst::TResultData> e = uninst::ReadEntry(c.key);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->QuietUninstallCommand, c.quiet);
+    EXPECT_EQ(e->IsSystemComponent, c.system);
+  }
+  for (const char* notCode : {"{C0BA17E5-7E57-4A11-9000-0000000A51C}", "C0BA17E5-7E57-4A11-9000-0000000A51C0",
+                              "{C0BA17E5-7E57-4A11-9000-0000000A51CG}", "{C0BA17E5+7E57-4A11-9000-0000000A51C0}"}) {
+    EXPECT_FALSE(uninst::IsProductCode(notCode)) << notCode;
+  }
+  EXPECT_TRUE(uninst::IsProductCode("{c0ba17e5-7e57-4a11-9000-0000000a51c0}"));
+}
+
 }  // namespace

@@ -182,6 +182,12 @@ TEST_F(Snapshot, WrittenAsOneDottedLinePerEntryAndReadBackWhole) {
   EXPECT_EQ(bytes, "..{GUID-B}..\r\n..Akey..\r\n");
   EXPECT_EQ(uninst::ReadSnapshot(), "..{GUID-B}..\r\n..Akey..\r\n");
 
+  // The entries the list does not show are known all the same.
+  ProgramList hidden;
+  hidden.Append(Entry("C prog", 0, "Ckey"));
+  ASSERT_TRUE(uninst::WriteSnapshot(list, &hidden));
+  EXPECT_EQ(uninst::ReadSnapshot(), "..{GUID-B}..\r\n..Akey..\r\n..Ckey..\r\n");
+
   list.Clear();
   ASSERT_TRUE(uninst::WriteSnapshot(list));
   ASSERT_TRUE(sandbox_.files.ReadWholeFile(uninst::SnapshotPath(), bytes));

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "cleanerwin/gui_driver.h"
-#include "uninstwin/program_rows.h"
-#include "foundation/backends/win32/win32_platform.h"
 #include "foundation/backends/win32/wide.h"
+#include "foundation/backends/win32/win32_platform.h"
 #include "foundation/functions.h"
 #include "foundation/globals.h"
 #include "foundation/platform.h"
@@ -28,28 +27,18 @@
 #include "uninstaller/core/uninstallflow.h"
 #include "uninstaller/win32/main.h"
 #include "uninstaller/win32/uninstallcommands.h"
+#include "uninstwin/program_rows.h"
+#include "uninstwin/test_session.h"
 #include "widgets/application.h"
 
 namespace {
 
 namespace msi = test_programs::msireal;
 using guidriver::Answerer;
-
-std::string TestFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::string file = found::Narrow(std::wstring(path, n));
-  return file.substr(0, file.find_last_of('\\') + 1);
-}
-
-bool KeyExists(const std::string& keyName) {
-  found::TRegistry reg;
-  reg.SetRootKey(found::kHkeyLocalMachine);
-  return reg.KeyExists(uninst::EntryKeyPath(keyName));
-}
-
-bool FileExists(const std::string& path) { return found::CurrentPlatform().files->FileExists(path); }
-bool FolderExists(const std::string& path) { return found::CurrentPlatform().files->DirectoryExists(path); }
+using uninsttest::FileExists;
+using uninsttest::FolderExists;
+using uninsttest::KeyExists;
+using uninsttest::TestFolder;
 
 // Watches for the windows msiexec shows while it removes the product, from
 // its own thread because the GUI thread is blocked in the wait: records their

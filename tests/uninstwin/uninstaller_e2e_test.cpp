@@ -372,9 +372,10 @@ TEST_F(UninstallerWindow, ExportedListHoldsEveryNameInListOrder) {
 
 // A screen reader reads the program list through the platform's
 // accessibility interface: one list item per program, named by what its row
-// shows; the default action opens a row; every move of the selection is
-// heard, and a size that arrives for the open row is read again.
-TEST_F(UninstallerWindow, AccessibilityClientsReadEveryProgramAndOpenOneByItsDefaultAction) {
+// shows, with its box for "Uninstall selected"; the default action ticks the
+// box, selecting opens the row; every move of the selection is heard, and a
+// size that arrives for the open row is read again.
+TEST_F(UninstallerWindow, AccessibilityClientsReadEveryProgramTickItAndOpenItBySelecting) {
   msaatest::AccessibleClient client(main_.vTree1.Handle());
   ASSERT_EQ(client.Result(), S_OK);
   EXPECT_EQ(client.Name(CHILDID_SELF), "Programs");
@@ -388,7 +389,7 @@ TEST_F(UninstallerWindow, AccessibilityClientsReadEveryProgramAndOpenOneByItsDef
     EXPECT_EQ(client.Name(i + 1).rfind(entry.ProgramName, 0), 0u) << "the name comes first";
     EXPECT_EQ(client.Role(i + 1), ROLE_SYSTEM_LISTITEM);
     EXPECT_EQ(client.State(i + 1) & (STATE_SYSTEM_SELECTED | STATE_SYSTEM_EXPANDED | STATE_SYSTEM_CHECKED), 0);
-    EXPECT_EQ(client.DefaultAction(i + 1), "Select");
+    EXPECT_EQ(client.DefaultAction(i + 1), "Check");
   }
   const int editor = PositionOf(tp::editor::kKeyName);
   ASSERT_GE(editor, 0);
@@ -401,6 +402,19 @@ TEST_F(UninstallerWindow, AccessibilityClientsReadEveryProgramAndOpenOneByItsDef
   ASSERT_TRUE(events.Hooked());
   main_.vTree1.Focus();
   ASSERT_EQ(client.DoDefaultAction(editor + 1), S_OK);
+  EXPECT_TRUE(main_.Programs().At(editor)->Chosen) << "ticked";
+  EXPECT_EQ(client.State(editor + 1) & STATE_SYSTEM_CHECKED, STATE_SYSTEM_CHECKED);
+  EXPECT_EQ(client.DefaultAction(editor + 1), "Uncheck");
+  EXPECT_TRUE(events.Heard(EVENT_OBJECT_STATECHANGE, main_.vTree1.Handle(), editor + 1));
+  EXPECT_EQ(main_.SelectedRow(), -1) << "ticking selects nothing";
+  main_.actUninstallSelected->Update();
+  EXPECT_TRUE(main_.actUninstallSelected->Enabled()) << "one program is chosen";
+  ASSERT_EQ(client.DoDefaultAction(editor + 1), S_OK);
+  EXPECT_FALSE(main_.Programs().At(editor)->Chosen) << "and cleared again";
+  main_.actUninstallSelected->Update();
+  EXPECT_FALSE(main_.actUninstallSelected->Enabled());
+
+  ASSERT_EQ(client.Select(editor + 1, SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION), S_OK);
   EXPECT_EQ(main_.SelectedRow(), editor);
   EXPECT_TRUE(main_.Programs().At(editor)->Expanded);
   EXPECT_EQ(client.State(editor + 1) & (STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_EXPANDED),

@@ -18,11 +18,10 @@
 #include <vector>
 
 #include "cleanerwin/gui_driver.h"
-#include "uninstwin/program_rows.h"
 #include "foundation/backends/win32/unique_handle.h"
+#include "foundation/backends/win32/wide.h"
 #include "foundation/backends/win32/win32_files.h"
 #include "foundation/backends/win32/win32_platform.h"
-#include "foundation/backends/win32/wide.h"
 #include "foundation/functions.h"
 #include "foundation/globals.h"
 #include "foundation/platform.h"
@@ -34,6 +33,8 @@
 #include "uninstaller/win32/main.h"
 #include "uninstaller/win32/restoredeleted.h"
 #include "uninstaller/win32/uninstallcommands.h"
+#include "uninstwin/program_rows.h"
+#include "uninstwin/test_session.h"
 #include "widgets/application.h"
 #include "wine/shell_helpers.h"
 
@@ -41,27 +42,10 @@ namespace {
 
 namespace tp = test_programs;
 using guidriver::Answerer;
-
-std::string TestFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::string file = found::Narrow(std::wstring(path, n));
-  return file.substr(0, file.find_last_of('\\') + 1);
-}
-
-// Runs the NSIS installer of a test program again, silently.
-bool Reinstall(const std::string& program) {
-  return found::RunAndWait("\"" + TestFolder() + "installers\\cobalt-" + program + "-setup.exe\" /S", 1) == 0;
-}
-
-bool KeyExists(const std::string& keyName) {
-  found::TRegistry reg;
-  reg.SetRootKey(found::kHkeyLocalMachine);
-  return reg.KeyExists(uninst::EntryKeyPath(keyName));
-}
-
-bool FileExists(const std::string& path) { return found::CurrentPlatform().files->FileExists(path); }
-bool FolderExists(const std::string& path) { return found::CurrentPlatform().files->DirectoryExists(path); }
+using uninsttest::FileExists;
+using uninsttest::FolderExists;
+using uninsttest::KeyExists;
+using uninsttest::TestFolder;
 
 // Answers an NSIS uninstaller of another process as a user would: clicks
 // its first button ("Uninstall", later "Close") whenever it is enabled.
@@ -133,11 +117,7 @@ class UninstallWorkflow : public ::testing::Test {
     const int before = listings_;
     return guidriver::PumpUntil([&] { return (listings_ > before || before > 0) && !main_.Listing(); });
   }
-  void Relist() {
-    const int before = listings_;
-    main_.actRefresh->Execute();
-    ASSERT_TRUE(guidriver::PumpUntil([&] { return listings_ > before && !main_.Listing(); }));
-  }
+  void Relist() { ASSERT_TRUE(uninsttest::Relist(main_, listings_)); }
   int PositionOf(const std::string& keyName) { return uninsttest::PositionOfKey(main_.Programs(), keyName); }
   void Select(const std::string& keyName) {
     const int row = PositionOf(keyName);
@@ -193,7 +173,7 @@ TEST_F(UninstallWorkflow, RemoveRunsTheRealUninstallerAndWaitsForItsRelaunchedCo
     EXPECT_TRUE(backedUp_.empty()) << "nothing of the entry was left to back up";
     ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
     cleanups_ = 0;
-    ASSERT_TRUE(Reinstall(c.program));
+    ASSERT_TRUE(uninsttest::InstallTestProgram(c.program));
     EXPECT_TRUE(KeyExists(c.keyName));
   }
 }
@@ -242,7 +222,7 @@ TEST_F(UninstallWorkflow, LeftoverFolderIsOfferedAndDeletedWithTheShortcutsIntoI
   EXPECT_TRUE(FileExists(otherLink)) << "another program's shortcut";
 
   (void)found::DeletePath(found::GlobalVars.UserProfileDir + "Start Menu", false);
-  ASSERT_TRUE(Reinstall("leftover"));
+  ASSERT_TRUE(uninsttest::InstallTestProgram("leftover"));
   EXPECT_TRUE(FileExists(lo::kLeftoverFile));
 }
 
@@ -272,7 +252,7 @@ TEST_F(UninstallWorkflow, ALeftoverFolderInUseIsRemovedAtTheNextStart) {
   EXPECT_FALSE(FolderExists(lo::kFolder));
   EXPECT_EQ(uninst::PendingFolder(), "");
   ASSERT_TRUE(guidriver::PumpUntil([&] { return cleanups_ > 0; }));
-  ASSERT_TRUE(Reinstall("leftover"));
+  ASSERT_TRUE(uninsttest::InstallTestProgram("leftover"));
   EXPECT_TRUE(FileExists(lo::kLeftoverFile));
 }
 

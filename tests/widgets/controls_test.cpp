@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <set>
 
 #include "foundation/backends/win32/wide.h"
@@ -7,6 +10,7 @@
 #include "msaa_client.h"
 #include "widgets/controls.h"
 #include "widgets/gui_dispatcher.h"
+#include "widgets/metrics.h"
 #include "widgets/window.h"
 
 namespace {
@@ -90,6 +94,32 @@ TEST_F(ControlsTest, TextSurvivesTheRoundTripThroughTheControls) {
   wchar_t third[2048] = {};
   SendMessageW(status.Handle(), SB_GETTEXTW, 2, reinterpret_cast<LPARAM>(third));
   EXPECT_EQ(std::wstring(third), found::Widen(longText));
+}
+
+// FitColumn: a column as wide as its longest text, never below its least
+// width; the last one also takes what the others leave.
+TEST_F(ControlsTest, ListColumnsFitTheirLongestTextAndTheLastFillsTheList) {
+  const std::wstring longText(L"A program with a name much longer than any column it starts in");
+  widgets::ListView list;
+  ASSERT_TRUE(list.Create(form, {8, 8, 400, 200}, "Programs", {.checkBoxes = true}));
+  list.AddColumn("Name", 50);
+  list.AddColumn("Result", 50);
+  const int row = list.AddItem("Short");
+  list.SetItemText(row, 1, "Removed");
+  const HWND view = list.Handle();
+  RECT client{};
+  GetClientRect(view, &client);
+
+  list.FitColumn(0, 120);
+  EXPECT_EQ(ListView_GetColumnWidth(view, 0), widgets::Scale(120)) << "the least width holds for a short text";
+  list.FitColumn(1, 0);
+  EXPECT_EQ(ListView_GetColumnWidth(view, 0) + ListView_GetColumnWidth(view, 1), client.right) << "the last fills";
+
+  list.SetItemText(row, 1, found::Narrow(longText));
+  list.FitColumn(1, 0);
+  EXPECT_GE(ListView_GetColumnWidth(view, 1), ListView_GetStringWidth(view, longText.c_str()));
+  EXPECT_GT(ListView_GetColumnWidth(view, 0) + ListView_GetColumnWidth(view, 1), client.right)
+      << "wider than the list: it scrolls";
 }
 
 TEST_F(ControlsTest, ListReportsEachSelectionChangeButNotFocusChanges) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class FakeSource : public widgets::DrawTreeSource {
     int height;
     int depth = 0;
     bool box = true;
+    int band = 0;  // checkBoxBand
   };
   explicit FakeSource(std::vector<Spec> rows) : rows(std::move(rows)) {}
 
@@ -34,6 +36,7 @@ class FakeSource : public widgets::DrawTreeSource {
     r.height = s.height;
     r.depth = s.depth;
     r.hasCheckBox = s.box;
+    r.checkBoxBand = s.band;
     return r;
   }
   void Paint(int row, HDC, const RECT&, bool, bool) override { painted.push_back(row); }
@@ -228,6 +231,23 @@ TEST_F(DrawTreeTest, Click_OnACheckBox_ReachesTheSourceWithItsRow_ElsewhereSelec
 
   SendMessageW(tree.Handle(), WM_KEYDOWN, VK_SPACE, 0);
   EXPECT_EQ(source.checkClicks, std::vector<int>{4}) << "Space ticks the selected row";
+}
+
+// A tall row whose box keeps to its first line: the box is centred in that
+// band, and only the band answers as the box; below it the row is selected.
+TEST_F(DrawTreeTest, ABoxBand_KeepsTheBoxAndItsClicksToTheRowsFirstLine) {
+  FakeSource source({{18, 0}, {72, 0, true, 18}, {18, 0}});
+  CreateTree(source);
+  const RECT row = tree.RowRect(1);
+  const RECT box = tree.CheckBoxRect(1);
+  EXPECT_GE(box.top, row.top);
+  EXPECT_LE(std::abs((box.top - row.top) - (row.top + 18 - box.bottom)), 1) << "centred in the band, not the row";
+  SendMessageW(tree.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(Centre(box)));
+  EXPECT_EQ(source.checkClicks, std::vector<int>{1});
+  EXPECT_EQ(source.selected, -1);
+  SendMessageW(tree.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam({Centre(box).x, row.top + 50}));
+  EXPECT_EQ(source.checkClicks, std::vector<int>{1}) << "below the band: no tick";
+  EXPECT_EQ(source.selected, 1);
 }
 
 TEST_F(DrawTreeTest, Keys_MoveTheSelectionAndKeepItInView) {

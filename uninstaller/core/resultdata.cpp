@@ -77,9 +77,13 @@ int ProgramList::PositionOf(std::uint64_t id) const {
   return -1;
 }
 
-void ProgramList::Remove(int position) {
-  if (position < 0 || position >= Count()) return;
+void ProgramList::Remove(int position) { (void)Take(position); }
+
+std::unique_ptr<TResultData> ProgramList::Take(int position) {
+  if (position < 0 || position >= Count()) return nullptr;
+  std::unique_ptr<TResultData> entry = std::move(entries_[static_cast<size_t>(position)]);
   entries_.erase(entries_.begin() + position);
+  return entry;
 }
 
 void ProgramList::Clear() { entries_.clear(); }
@@ -107,11 +111,12 @@ std::string ReadSnapshot() {
   return text;
 }
 
-bool WriteSnapshot(const ProgramList& list) {
+bool WriteSnapshot(const ProgramList& list, const ProgramList* notShown) {
   if (!found::ForceFolders(found::GlobalVars.AppDataDir + "Quorvell\\Tidewell")) return false;
   std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(".." + list.At(i)->KeyName + "..");
+  for (const ProgramList* part : {&list, notShown}) {
+    for (int i = 0; part && i < part->Count(); ++i) lines.push_back(".." + part->At(i)->KeyName + "..");
+  }
   return found::SaveTextLines(SnapshotPath(), lines);
 }
 

@@ -66,6 +66,15 @@ struct TResultData {
   bool HasSupportInfo = false;
   std::int32_t ModifyMode = 1;  // 1 Change/Remove, 2 Change + Remove, 3 Remove only
   std::string ModifyCommand;
+  // Removes the program without asking anything: "QuietUninstallString", or
+  // a Windows Installer product's remove command without a user interface.
+  // Empty when the entry offers none.
+  std::string QuietUninstallCommand;
+  // Windows counts the entry as a part of itself ("SystemComponent" = 1) or
+  // as an update of another product (it names a parent).
+  bool IsSystemComponent = false;
+  // Ticked in the list, for "Uninstall selected".
+  bool Chosen = false;
   // Never reused within a run: how a worker that was started for an entry
   // finds that entry again, wherever it moved. Given by the listing worker
   // (its icon follows the entry) or else by ProgramList::Append.
@@ -91,6 +100,8 @@ class ProgramList {
   // The position of the entry with this identity, or -1 when it is gone.
   int PositionOf(std::uint64_t id) const;
   void Remove(int position);
+  // Takes the record at a position out of the list; null outside it.
+  std::unique_ptr<TResultData> Take(int position);
   void Clear();
   // Sorts and clears Expanded on every entry. Name: ascending, letters a-z
   // folded only, byte by byte; InstallDate: newest first, values within one
@@ -106,8 +117,9 @@ std::string SnapshotPath();
 // Whole text of Last.txt, empty when it is missing or unreadable.
 std::string ReadSnapshot();
 // Rewrites Last.txt: one line "..KeyName.." per entry in list order, CR LF,
-// making the folder first. False when it cannot be written.
-bool WriteSnapshot(const ProgramList& list);
+// making the folder first; then the entries the list does not show, which
+// are known all the same. False when it cannot be written.
+bool WriteSnapshot(const ProgramList& list, const ProgramList* notShown = nullptr);
 
 // The "new" rule: the key name is absent from a non-empty snapshot, or the
 // install date lies in today's month and at most two days before today (a

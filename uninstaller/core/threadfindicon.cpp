@@ -44,6 +44,11 @@ bool IsDigits(const std::string& s) {
   return !s.empty();
 }
 
+// A DWORD holding exactly 1; any other type or value is no switch.
+bool IsDwordOne(const found::RegValue* value) {
+  return value && value->type == found::kRegDword && value->data == std::vector<std::uint8_t>{1, 0, 0, 0};
+}
+
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -184,11 +189,31 @@ bool HasSupportInfoRule(const EntryValues& values, const std::string& installFol
 int ModifyModeRule(found::TRegistry& key) { return ModifyModeRule(EntryValues(key)); }
 
 int ModifyModeRule(const EntryValues& values) {
-  const found::RegValue* noModify = values.Find("NoModify");
-  if (noModify && noModify->type == found::kRegDword && noModify->data == std::vector<std::uint8_t>{1, 0, 0, 0}) {
-    return 3;
-  }
+  if (IsDwordOne(values.Find("NoModify"))) return 3;
   return values.Text("ModifyPath").empty() ? 1 : 2;
+}
+
+bool IsProductCode(const std::string& keyName) {
+  static constexpr const char kShape[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+  if (keyName.size() != sizeof(kShape) - 1) return false;
+  for (size_t i = 0; i < keyName.size(); ++i) {
+    const char c = keyName[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (kShape[i] == 'X' ? !hex : c != kShape[i]) return false;
+  }
+  return true;
+}
+
+std::string QuietCommandRule(const EntryValues& values, const std::string& keyName) {
+  std::string quiet = values.Text("QuietUninstallString");
+  if (!found::Trim(quiet).empty()) return quiet;
+  if (IsDwordOne(values.Find("WindowsInstaller")) && IsProductCode(keyName)) return "msiexec /x " + keyName + " /qn";
+  return std::string();
+}
+
+bool SystemComponentRule(const EntryValues& values) {
+  return IsDwordOne(values.Find("SystemComponent")) || !values.Text("ParentKeyName").empty() ||
+         !values.Text("ParentDisplayName").empty();
 }
 
 std::optional<TResultData> ReadEntry(const EntryKey& where, std::string* iconFile) {
@@ -219,6 +244,8 @@ std::optional<TResultData> ReadEntry(const EntryKey& where, std::string* iconFil
   entry.HasSupportInfo = HasSupportInfoRule(values, entry.InstallFolder);
   entry.ModifyCommand = values.Text("ModifyPath");
   entry.ModifyMode = ModifyModeRule(values);
+  entry.QuietUninstallCommand = QuietCommandRule(values, keyName);
+  entry.IsSystemComponent = SystemComponentRule(values);
   return entry;
 }
 

@@ -82,6 +82,15 @@ bool HasSupportInfoRule(const EntryValues& values, const std::string& installFol
 // else 1.
 int ModifyModeRule(found::TRegistry& key);
 int ModifyModeRule(const EntryValues& values);
+// "QuietUninstallString" as stored when it is not blank; else, for a Windows
+// Installer entry ("WindowsInstaller" the integer 1) named by its product
+// code, "msiexec /x {code} /qn"; else empty.
+std::string QuietCommandRule(const EntryValues& values, const std::string& keyName);
+// "SystemComponent" is the integer 1, or "ParentKeyName" or
+// "ParentDisplayName" names a parent product.
+bool SystemComponentRule(const EntryValues& values);
+// "{" 8-4-4-4-12 hexadecimal digits "}", as Windows Installer names products.
+bool IsProductCode(const std::string& keyName);
 
 // One entry as the walk builds it (all but IsNew, Id and the texts the GUI
 // thread formats); nullopt for a key that is no program entry. Given

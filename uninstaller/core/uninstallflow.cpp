@@ -26,23 +26,46 @@ bool StillRegistered(const EntryKey& key) {
   return reg->ValueExists("DisplayName");
 }
 
+int RunExternal(UninstallHost& host, const std::string& commandLine, found::WaitScope scope) {
+  const std::optional<std::uint32_t> exitCode = RunHeld(host, commandLine, scope);
+  return exitCode ? static_cast<int>(*exitCode) : -1;
+}
+
+}  // namespace
+
 // The entry's position may have moved while a dialog or the uninstaller ran
-// (a listing ended and sorted): it is looked up again, and a listing that
-// replaced the entry leaves nothing to drop.
+// (a listing ended and sorted): it is looked up again.
 void DropWhereItIsNow(const ProgramList& programs, std::uint64_t entryId, UninstallHost& host) {
   const int position = programs.PositionOf(entryId);
   if (position >= 0) host.DropEntry(position);
 }
 
-// Runs an external program's command line as its routines judged it.
-int RunExternal(UninstallHost& host, const std::string& commandLine, found::WaitScope scope) {
+std::optional<std::uint32_t> RunHeld(UninstallHost& host, const std::string& commandLine, found::WaitScope scope) {
   host.HoldInput(true);
-  const int result = found::RunAndWait(commandLine, kShowNormal, scope, [&host] { host.ProcessMessages(); });
+  const std::optional<std::uint32_t> exitCode =
+      found::TryRunAndWait(commandLine, kShowNormal, scope, [&host] { host.ProcessMessages(); });
   host.HoldInput(false);
-  return result;
+  return exitCode;
 }
 
-}  // namespace
+bool RemoveLeftEntry(const TResultData& entry, UninstallHost& host) {
+  const EntryKey key = entry.Key();
+  // Values the uninstaller left in its key are backed up before they go.
+  if (EntryKeyExists(key) && !host.BackupEntry(entry)) return false;
+  (void)RegistryAt(key.root)->DeleteKey(key.Path());
+  return true;
+}
+
+std::string LeftoverFolder(const std::string& installFolder) {
+  if (!CleansShortcutsInto(installFolder) || !found::CurrentPlatform().files->DirectoryExists(installFolder)) {
+    return std::string();
+  }
+  return found::GetLongPath(installFolder);
+}
+
+bool CleansShortcutsInto(const std::string& installFolder) {
+  return !installFolder.empty() && !found::IsProtectedFolder(installFolder);
+}
 
 std::string MsiConfirmText(const std::string& programName) {
   return "Are you sure you want to remove " + programName + " from your computer?";
@@ -133,26 +156,19 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
 
   if (!ProgramGone(key)) return;
 
-  // Values the uninstaller left in its key are backed up before they go. A
-  // key that cannot be backed up stays; the program is gone all the same,
+  // A key that cannot be backed up stays; the program is gone all the same,
   // and what it left in its folder and shortcuts is still offered.
-  if (EntryKeyExists(key) && !host.BackupEntry(e)) {
-    host.ShowFailure(BackupFailedText(e.ProgramName));
-  } else {
-    (void)RegistryAt(key.root)->DeleteKey(key.Path());
-  }
+  if (!RemoveLeftEntry(e, host)) host.ShowFailure(BackupFailedText(e.ProgramName));
   host.Pause(1000);
-  const bool protectedFolder = !folder.empty() && found::IsProtectedFolder(folder);
-  if (!folder.empty() && !protectedFolder && found::CurrentPlatform().files->DirectoryExists(folder)) {
-    const std::string longFolder = found::GetLongPath(folder);
-    if (host.AskDeleteFolder(e.ProgramName, longFolder)) {
+  if (const std::string leftover = LeftoverFolder(folder); !leftover.empty()) {
+    if (host.AskDeleteFolder(e.ProgramName, leftover)) {
       RemoveFolder(
-          longFolder, [&host](const std::string& text) { return host.AskRemoveLater(text); },
+          leftover, [&host](const std::string& text) { return host.AskRemoveLater(text); },
           [&host](const std::string& text) { host.ShowFailure(text); });
     }
   }
   host.ProcessMessages();
-  if (!folder.empty() && !protectedFolder) host.StartShortcutCleanup(folder);
+  if (CleansShortcutsInto(folder)) host.StartShortcutCleanup(folder);
   DropWhereItIsNow(programs, e.Id, host);
 }
 

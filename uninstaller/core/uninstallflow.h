@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/platform.h"
 #include "uninstaller/core/resultdata.h"
 
 namespace uninst {
@@ -80,6 +81,25 @@ void UninstallEntry(const ProgramList& programs, int position, UninstallHost& ho
 
 // "Change" on the entry at `position`; waits for the modify program only.
 void ChangeEntry(const ProgramList& programs, int position, UninstallHost& host);
+
+// The steps of "Remove", which "Uninstall selected" takes for each program.
+
+// Runs an uninstall or modify command as the command-line routines judged
+// it, the windows held from input meanwhile; nullopt when no program is
+// found or it cannot be started, else its exit code.
+std::optional<std::uint32_t> RunHeld(UninstallHost& host, const std::string& commandLine, found::WaitScope scope);
+// The program is gone: backs up what is left of its key, then deletes it.
+// False when the backup could not be written; the key then stays.
+[[nodiscard]] bool RemoveLeftEntry(const TResultData& entry, UninstallHost& host);
+// The program's folder in long form when it is still there and may be
+// offered for deletion; empty when it is gone, unknown or protected.
+std::string LeftoverFolder(const std::string& installFolder);
+// Whether shortcuts into the folder are cleaned up: it is known and not
+// protected (a protected folder holds other programs).
+bool CleansShortcutsInto(const std::string& installFolder);
+// Drops the entry with this identity from the list, wherever a listing has
+// moved it meanwhile; nothing when a listing replaced it.
+void DropWhereItIsNow(const ProgramList& programs, std::uint64_t entryId, UninstallHost& host);
 
 // Deletes a leftover folder for good; an empty folder retries those left
 // pending in "RemoveDir" (the machine's and the user's). A folder that cannot

@@ -13,6 +13,7 @@
 #include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/listservices.h"
 #include "uninstaller/core/programrow.h"
+#include "uninstaller/core/systemfilter.h"
 #include "uninstaller/win32/entrycommands.h"
 #include "uninstaller/win32/find.h"
 #include "uninstaller/win32/resources.h"
@@ -150,6 +151,9 @@ bool TfrmUninstaller::Create() {
   GetWindowRect(Handle(), &window);
   minWidth_ = window.right - window.left;
 
+  showSystem_ = ReadShowSystemComponents();
+  actShowSystem->SetChecked(showSystem_);
+
   OnResize = [this] { LayoutControls(); };
   OnShow = [this] {
     actShowCmd->Execute();
@@ -164,6 +168,12 @@ bool TfrmUninstaller::Create() {
 
 bool TfrmUninstaller::CreateActions() {
   actUninstall = &ActionList1.Add("Unistall this program", [this] { actUninstallExecute(); });
+  actUninstallSelected = &ActionList1.Add("Uninstall selected", [this] { actUninstallSelectedExecute(); }, [this] {
+    for (int i = 0; i < programList_.Count(); ++i) {
+      if (programList_.At(i)->Chosen) return true;
+    }
+    return false;
+  });
   actModify = &ActionList1.Add("Modify properties", [this] {
     (void)ModifyCommand(*this, programList_.At(selected_));
   });
@@ -178,6 +188,7 @@ bool TfrmUninstaller::CreateActions() {
   // abandons those.
   actRefresh = &ActionList1.Add("Refresh", [this] { actRefreshExecute(); }, [this] { return !Listing(); });
   actShowCmd = &ActionList1.Add("Show Command Line", [this] { actShowCmdExecute(); });
+  actShowSystem = &ActionList1.Add("Show system components and updates", [this] { actShowSystemExecute(); });
   actbackall = &ActionList1.Add("Backup Uninstall Info", [] { BackupAllCommand(); });
   actrestoreall = &ActionList1.Add("Restore Uninstall Info", [this] {
     if (RestoreAllCommand()) RequestRefresh();
@@ -208,11 +219,13 @@ bool TfrmUninstaller::CreateMenus() {
   file.AddItem("E&xit", [this] { Close(); });
   widgets::Menu& edit = MainMenu1.AddSubmenu("&Edit");
   edit.AddItem(*actUninstall);
+  edit.AddItem(*actUninstallSelected);
   edit.AddItem(*actModify);
   edit.AddSeparator();
   edit.AddItem(*actRestore);
   widgets::Menu& view = MainMenu1.AddSubmenu("&View");
   view.AddItem(*actShowCmd);
+  view.AddItem(*actShowSystem);
   view.AddSeparator();
   view.AddItem(*actRefresh, {VK_F5});
   widgets::Menu& help = MainMenu1.AddSubmenu("&Help");
@@ -221,6 +234,7 @@ bool TfrmUninstaller::CreateMenus() {
   help.AddItem(*actrecommend);
 
   PopupMenu1.AddItem(*actUninstall);
+  PopupMenu1.AddItem(*actUninstallSelected);
   PopupMenu1.AddSeparator();
   PopupMenu1.AddItem(*actModify);
   PopupMenu1.AddItem(*actbackup);
@@ -245,12 +259,19 @@ bool TfrmUninstaller::CreateTaskPane() {
   options.accent = RGB(0, 128, 127);
   if (!RzGroupBar1.Create(*this, options)) return false;
   grpTasks = RzGroupBar1.AddGroup("Tasks");
-  widgets::Action* tasks[] = {actUninstall, actModify, actAutofix, actRestore, actSearch, actRefresh};
+  std::vector<std::optional<imaging::Image>> loaded;
   std::vector<imaging::Image> pictures;
   for (int i = 0; i < kTaskPictures; ++i) {
-    const auto image = widgets::LoadPictureResource(kResTaskFirst + i);
-    RzGroupBar1.AddItem(grpTasks, tasks[i]->Caption(), image ? &*image : nullptr).SetAction(tasks[i]);
-    if (image) pictures.push_back(*image);
+    loaded.push_back(widgets::LoadPictureResource(kResTaskFirst + i));
+    if (loaded.back()) pictures.push_back(*loaded.back());
+  }
+  // Each task with its picture; "Uninstall selected" shares the uninstall one.
+  const std::pair<widgets::Action*, int> tasks[] = {{actUninstall, 0}, {actUninstallSelected, 0}, {actModify, 1},
+                                                    {actAutofix, 2},   {actRestore, 3},           {actSearch, 4},
+                                                    {actRefresh, 5}};
+  for (const auto& [action, picture] : tasks) {
+    const std::optional<imaging::Image>& image = loaded[static_cast<size_t>(picture)];
+    RzGroupBar1.AddItem(grpTasks, action->Caption(), image ? &*image : nullptr).SetAction(action);
   }
   if (static_cast<int>(pictures.size()) == kTaskPictures) {
     ownImages_ = widgets::ImageListFromImages(pictures, widgets::Scale(16), widgets::Scale(16));
@@ -270,7 +291,7 @@ bool TfrmUninstaller::CreateListArea() {
   cboSort.OnChange = [this] { cboSortClick(); };
 
   widgets::DrawTreeOptions tree;
-  tree.checkBoxes = false;
+  tree.checkBoxes = true;  // ticked for "Uninstall selected"
   tree.indent = 0;
   tree.selectionColor = widgets::kListSelectionColor;
   tree.role = widgets::DrawTreeRole::List;
@@ -348,6 +369,9 @@ widgets::DrawTreeRow TfrmUninstaller::Source::Row(int row) const {
   const TResultData* entry = owner_.programList_.At(row);
   info.height = entry && entry->Expanded ? 4 * owner_.h_ : owner_.h_;
   info.expanded = entry && entry->Expanded;  // the open row, for accessibility clients
+  info.hasCheckBox = entry != nullptr;
+  info.check = entry && entry->Chosen ? found::CheckState::Checked : found::CheckState::Unchecked;
+  info.checkBoxBand = owner_.h_;  // by the name, also on the open row
   return info;
 }
 
@@ -363,6 +387,11 @@ std::string TfrmUninstaller::Source::AccessibleName(int row) const {
 void TfrmUninstaller::Source::Paint(int row, HDC dc, const RECT& content, bool selected, bool /*focused*/) {
   // The focused row is the selected one; the list's own focus does not matter.
   owner_.PaintRow(row, dc, content, selected);
+}
+
+void TfrmUninstaller::Source::ClickCheck(int row) {
+  if (row >= owner_.rowCount_) return;
+  if (TResultData* entry = owner_.programList_.At(row)) entry->Chosen = !entry->Chosen;
 }
 
 void TfrmUninstaller::Source::ContextMenu(int /*row*/, POINT screen) { owner_.PopupMenu1.Popup(owner_, screen); }
@@ -517,6 +546,7 @@ void TfrmUninstaller::actRefreshExecute() {
   actRefresh->SetEnabled(false);
   listed_ = false;
   programList_.Clear();
+  hiddenList_.Clear();
   Edit1.SetText("");
   selected_ = -1;
   expandedRow_ = -1;
@@ -545,6 +575,11 @@ void TfrmUninstaller::RequestRefresh() {
 
 void TfrmUninstaller::AddEntry(std::unique_ptr<TResultData> entry, int progress) {
   if (progress <= 100) pbar.SetPosition(progress);
+  if (!entry) return;
+  if (!IsShown(*entry, showSystem_)) {
+    hiddenList_.Append(std::move(entry));
+    return;
+  }
   programList_.Append(std::move(entry));
   if (programList_.Count() < kRowsWhileListing + 1) SetRowCount(programList_.Count());
 }
@@ -552,16 +587,24 @@ void TfrmUninstaller::AddEntry(std::unique_ptr<TResultData> entry, int progress)
 void TfrmUninstaller::ListingDone() {
   listed_ = true;
   pbar.SetVisible(false);
-  StatusBar1.SetPanelText(0, "Total " + std::to_string(programList_.Count()) + " programs");
+  ShowTotal();
   if (cboSort.ItemIndex() < 0) cboSort.SetItemIndex(0);
   cboSortClick();
   actRefresh->SetEnabled(true);
   if (OnListingDone) OnListingDone();
 }
 
+void TfrmUninstaller::ShowTotal() {
+  StatusBar1.SetPanelText(0, "Total " + std::to_string(programList_.Count()) + " programs");
+}
+
 void TfrmUninstaller::IconFound(std::uint64_t entryId, int iconIndex) {
   const int position = programList_.PositionOf(entryId);
-  if (position < 0) return;  // removed meanwhile
+  if (position < 0) {
+    // Not shown now, but it may be later; or removed meanwhile.
+    if (TResultData* hidden = hiddenList_.At(hiddenList_.PositionOf(entryId))) hidden->IconIndex = iconIndex;
+    return;
+  }
   programList_.At(position)->IconIndex = iconIndex;
   vTree1.InvalidateRow(position);
 }
@@ -683,8 +726,35 @@ UninstallWindow TfrmUninstaller::UninstallHost() {
 
 void TfrmUninstaller::actUninstallExecute() { UninstallSelected(UninstallHost()); }
 
+void TfrmUninstaller::actUninstallSelectedExecute() { UninstallChosenPrograms(UninstallHost()); }
+
+void TfrmUninstaller::actShowSystemExecute() {
+  showSystem_ = !showSystem_;
+  actShowSystem->SetChecked(showSystem_);
+  if (TResultData* open = programList_.At(expandedRow_)) open->Expanded = false;
+  ApplySystemFilter(programList_, hiddenList_, showSystem_);
+  ParkRowControls();
+  Edit1.SetText("");
+  selected_ = -1;
+  expandedRow_ = -1;
+  if (Listing()) {
+    // As the listing shows them: the first rows, sorted when it ends.
+    SetRowCount(std::min(programList_.Count(), kRowsWhileListing));
+  } else {
+    ShowTotal();
+    if (cboSort.ItemIndex() >= 0) {
+      cboSortClick();
+    } else {
+      SetRowCount(programList_.Count());
+    }
+  }
+  if (!WriteShowSystemComponents(showSystem_)) {
+    widgets::MessageDlg(ChoiceNotStoredText(), widgets::MsgDlgType::Warning, widgets::MsgDlgButtons::Ok);
+  }
+}
+
 void TfrmUninstaller::btnChangeClick() { ChangeSelected(UninstallHost()); }
 
-void TfrmUninstaller::FormClose() { (void)WriteSnapshot(programList_); }
+void TfrmUninstaller::FormClose() { (void)WriteSnapshot(programList_, &hiddenList_); }
 
 }  // namespace uninst

@@ -40,6 +40,9 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
                   *actrestoreall = nullptr, *actExportList = nullptr, *actbackup = nullptr,
                   *actRemoveentry = nullptr, *actSupportInfo = nullptr, *actHelp = nullptr,
                   *actHomepage = nullptr, *actrecommend = nullptr;
+  // "Uninstall selected" (the programs ticked in the list) and View > "Show
+  // system components and updates".
+  widgets::Action *actUninstallSelected = nullptr, *actShowSystem = nullptr;
 
   widgets::Picture Image1;  // the banner
   widgets::Label lblTitle;
@@ -57,7 +60,12 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   widgets::MainMenu MainMenu1;
   widgets::PopupMenu PopupMenu1;
 
+  // The programs the list shows, row by row.
   ProgramList& Programs() { return programList_; }
+  // The programs listed but not shown: system components and updates, while
+  // they are hidden.
+  const ProgramList& HiddenPrograms() const { return hiddenList_; }
+  bool ShowsSystemComponents() const { return showSystem_; }
   int RowHeight() const { return h_; }  // H
   int ExpandedRow() const { return expandedRow_; }
   // The programs are being read (their icons may still come afterwards).
@@ -71,6 +79,9 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   // still running is abandoned first, so two never hand over into one list.
   void RequestRefresh();
   void actUninstallExecute();
+  void actUninstallSelectedExecute();
+  // Shows or hides the system components and updates, and keeps the choice.
+  void actShowSystemExecute();
   void btnChangeClick();
   void cboSortClick();
   void actShowCmdExecute();
@@ -120,6 +131,7 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
     void SelectRow(int row) override { owner_.SelectRow(row); }
     bool HasRow(int row) const override;
     std::string AccessibleName(int row) const override;
+    void ClickCheck(int row) override;
     void ContextMenu(int row, POINT screen) override;
 
    private:
@@ -132,6 +144,8 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   bool CreateListArea();
   void LayoutControls();
   void SetRowCount(int count);
+  // "Total N programs": the programs the list shows.
+  void ShowTotal();
   void PaintRow(int row, HDC dc, const RECT& content, bool highlighted);
   void DrawProgressPanel(HDC dc, const RECT& rect);
   void vTree1Change(int row);
@@ -142,6 +156,8 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
 
   found::GuiDispatcher& gui_;
   ProgramList programList_;
+  ProgramList hiddenList_;
+  bool showSystem_ = true;
   Source source_{*this};
   HIMAGELIST systemImages_ = nullptr;  // the shell's, shared: never destroyed
   widgets::UniqueHimagelist ownImages_;

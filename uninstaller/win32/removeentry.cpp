@@ -30,22 +30,15 @@ bool TfrmRemoveEntry::Create(widgets::Form* owner) {
 
   widgets::LabelOptions wrap;
   wrap.wordWrap = true;
-  widgets::ButtonOptions ok;
-  ok.isDefault = true;
-  ok.modalResult = widgets::ModalResult::Ok;
-  ok.id = IDOK;
-  widgets::ButtonOptions cancel;
-  cancel.isCancel = true;
-  cancel.modalResult = widgets::ModalResult::Cancel;
-  cancel.id = IDCANCEL;
   widgets::CheckBoxOptions ticked;
   ticked.checked = true;
   const std::string message = folderForm ? RemoveEntryFolderText(Folder) : RemoveEntryErrorText(ProgramName);
   if (!lblMessage.Create(*this, {52, 10, kWidth - 62, 88}, message, wrap) ||
       !btnBrowse.Create(*this, {10, kButtonTop, 130, kButtonHeight}, "Browse the directory") ||
-      !btnRemove.Create(*this, {kWidth - 170, kButtonTop, 80, kButtonHeight}, folderForm ? "Delete All" : "Remove Entry",
-                        ok) ||
-      !btnCancel.Create(*this, {kWidth - 85, kButtonTop, 75, kButtonHeight}, "Cancel", cancel) ||
+      !btnRemove.Create(*this, {kWidth - 170, kButtonTop, 80, kButtonHeight},
+                        folderForm ? "Delete All" : "Remove Entry", widgets::OkButtonOptions()) ||
+      !btnCancel.Create(*this, {kWidth - 85, kButtonTop, 75, kButtonHeight}, "Cancel",
+                        widgets::CancelButtonOptions()) ||
       !chkBackup.Create(*this, {10, kButtonTop + kButtonHeight + 12, 250, 17}, "Backup this entry before deleting.",
                         ticked)) {
     return false;

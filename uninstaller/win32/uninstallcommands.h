@@ -1,5 +1,6 @@
 // The main window's uninstall commands: "Remove" (actUninstall, btnUninstall),
-// "Change" (btnChange) and the retry of a pending folder deletion at start-up.
+// "Uninstall selected", "Change" (btnChange) and the retry of a pending
+// folder deletion at start-up.
 // The workflow itself is uninstaller/core/uninstallflow; this unit gives it
 // its windows and the main window's list.
 #pragma once
@@ -35,6 +36,10 @@ UninstallWindow UninstallWindowOf(TfrmUninstaller& main, found::GuiDispatcher& g
 
 // actUninstallExecute: runs the selected program's uninstaller and cleans up.
 void UninstallSelected(const UninstallWindow& window);
+// "Uninstall selected": asks, runs the uninstallers of the programs ticked in
+// the list one after another behind the progress window, shows the summary,
+// and sends the folders ticked there to the recycle bin.
+void UninstallChosenPrograms(const UninstallWindow& window);
 // btnChangeClick: runs the selected program's modify command.
 void ChangeSelected(const UninstallWindow& window);
 // At start-up: retries the folder deletion left pending by an earlier run.
