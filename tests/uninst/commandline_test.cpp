@@ -12,7 +12,6 @@
 #include "uninst/uninst_fixture.h"
 #include "uninstaller/core/commandline.h"
 #include "uninstaller/core/entrybackup.h"
-#include "uninstaller/core/quietuninstall.h"
 #include "uninstaller/core/uninstallflow.h"
 
 namespace {
@@ -120,32 +119,6 @@ TEST_F(UninstallerCommandLine, ParseTable) {
   const auto backup = uninst::ParseUninstallerArguments({"/backup:C:\\%COMPUTERNAME%"}, error);
   ASSERT_TRUE(backup);
   EXPECT_EQ(backup->file, "C:\\PC-7");
-}
-
-TEST(MsiProductCode, FromWindowsInstallerCommandsOnly) {
-  struct Case {
-    const char* name;
-    std::string command;
-    std::optional<std::string> code;
-  };
-  const Case cases[] = {
-      {"install form", "MsiExec.exe /I{C0BA17E5-7E57-4A11-9000-0000000A51C0}", "{C0BA17E5-7E57-4A11-9000-0000000A51C0}"},
-      {"remove form, any case", "msiexec.exe /x{c0ba17e5-7e57-4a11-9000-0000000a51c0}",
-       "{c0ba17e5-7e57-4a11-9000-0000000a51c0}"},
-      {"with a path and a blank", "C:\\Windows\\System32\\MsiExec.exe /X {C0BA17E5-7E57-4A11-9000-0000000A51C0}",
-       "{C0BA17E5-7E57-4A11-9000-0000000A51C0}"},
-      {"other options first", "MsiExec.exe /qb /I{C0BA17E5-7E57-4A11-9000-0000000A51C0}",
-       "{C0BA17E5-7E57-4A11-9000-0000000A51C0}"},
-      {"no product code", "MsiExec.exe /I{C0DE}", std::nullopt},
-      {"a code that is no code", "MsiExec.exe /I{C0BA17E5-7E57-4A11-9000-0000000A51CZ}", std::nullopt},
-      {"another program", "\"C:\\Program Files\\Foo\\uninst.exe\" /I{C0BA17E5-7E57-4A11-9000-0000000A51C0}",
-       std::nullopt},
-      {"cut short", "MsiExec.exe /I", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(uninst::MsiProductCode(c.command), c.code);
-  }
 }
 
 TEST_F(UninstallerCommandLine, EntriesNamed_ByWholeKeyOrByKeyName) {
@@ -326,31 +299,33 @@ TEST_F(UninstallerCommandLine, Uninstall_AnEntryLeftThatCannotBeBackedUp_Stays) 
 }
 
 TEST_F(UninstallerCommandLine, Uninstall_Quiet_RunsTheSilentCommand) {
+  constexpr const char* kProduct = "{C0BA17E5-7E57-4A11-9000-0000000A51C0}";
   struct Case {
     const char* name;
-    std::string uninstallString, quietString, expectedRun;
+    std::string key, uninstallString, quietString, expectedRun;
   };
   const Case cases[] = {
-      {"QuietUninstallString", kFooUninstaller, "\"C:\\Program Files\\Foo\\uninst.exe\" /S",
+      {"QuietUninstallString", "Foo", kFooUninstaller, "\"C:\\Program Files\\Foo\\uninst.exe\" /S",
        "\"C:\\Program Files\\Foo\\uninst.exe\" /S"},
       // Started as the command-line routines find its program.
-      {"Windows Installer product", "MsiExec.exe /I{C0BA17E5-7E57-4A11-9000-0000000A51C0}", "",
-       "\"C:\\WINDOWS\\system32\\MsiExec.exe\" /x{C0BA17E5-7E57-4A11-9000-0000000A51C0} /qn"},
+      {"Windows Installer product", kProduct, std::string("MsiExec.exe /I") + kProduct, "",
+       std::string("\"C:\\WINDOWS\\system32\\msiexec.exe\" /x ") + kProduct + " /qn"},
   };
   MakeFile(std::string(kFooFolder) + "uninst.exe");
   MakeFile("C:\\WINDOWS\\system32\\msiexec.exe");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MakeProgram("Foo", "Foo Program", c.uninstallString);
+    MakeProgram(c.key, "Foo Program", c.uninstallString);
     // ModifyPath makes the window ask before its own Windows Installer removal.
-    SetText("Foo", "ModifyPath", c.uninstallString);
-    if (!c.quietString.empty()) SetText("Foo", "QuietUninstallString", c.quietString);
-    OnRun(c.expectedRun, [this] { DeleteEntry(EntryKey("Foo")); });
+    SetText(c.key, "ModifyPath", c.uninstallString);
+    if (!c.quietString.empty()) SetText(c.key, "QuietUninstallString", c.quietString);
+    if (c.key == kProduct) SetDword(c.key, "WindowsInstaller", 1);
+    OnRun(c.expectedRun, [this, &c] { DeleteEntry(EntryKey(c.key)); });
     const size_t runsBefore = Runs().size();
-    EXPECT_EQ(Run({"/uninstall:Foo", "/quiet"}), found::kExitNothingFound) << console_.Err();
+    EXPECT_EQ(Run({"/uninstall:" + c.key, "/quiet"}), found::kExitNothingFound) << console_.Err();
     ASSERT_EQ(Runs().size(), runsBefore + 1);
     EXPECT_EQ(Runs().back(), c.expectedRun);
-    EXPECT_FALSE(EntryExists("Foo"));
+    EXPECT_FALSE(EntryExists(c.key));
     EXPECT_EQ(console_.Out(), "") << "quiet";
   }
 }

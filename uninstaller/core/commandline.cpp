@@ -14,7 +14,6 @@
 #include "uninstaller/core/cleanshortcuts.h"
 #include "uninstaller/core/entrybackup.h"
 #include "uninstaller/core/listservices.h"
-#include "uninstaller/core/quietuninstall.h"
 #include "uninstaller/core/threadfindicon.h"
 #include "uninstaller/core/threadgetsize.h"
 #include "uninstaller/core/uninstallflow.h"
@@ -226,7 +225,9 @@ int UninstallCommand(const UninstallerOptions& options, found::QueueDispatcher& 
   const TResultData entry = *list.At(named.front());
   std::optional<std::string> command;
   if (options.quiet) {
-    command = QuietUninstallCommand(entry);
+    // The listing found it: the entry's own quiet command, or Windows
+    // Installer's removal without a window; "Uninstall selected" uses the same.
+    if (!entry.QuietUninstallCommand.empty()) command = entry.QuietUninstallCommand;
     if (!command) {
       log.Error(entry.ProgramName + " has no silent uninstall command (no QuietUninstallString, no Windows "
                 "Installer product); run /uninstall without /quiet to use its own uninstaller.");
