@@ -21,17 +21,17 @@ using widgets::DrawTreePart;
 // Rows of given heights and depths; records what the control asks of it.
 class FakeSource : public widgets::DrawTreeSource {
  public:
-  struct Spec {
+  struct RowShape {
     int height;
     int depth = 0;
     bool box = true;
     int band = 0;  // checkBoxBand
   };
-  explicit FakeSource(std::vector<Spec> rows) : rows(std::move(rows)) {}
+  explicit FakeSource(std::vector<RowShape> rows) : rows(std::move(rows)) {}
 
   int RowCount() const override { return static_cast<int>(rows.size()); }
   widgets::DrawTreeRow Row(int row) const override {
-    const Spec& s = rows[static_cast<size_t>(row)];
+    const RowShape& s = rows[static_cast<size_t>(row)];
     widgets::DrawTreeRow r;
     r.height = s.height;
     r.depth = s.depth;
@@ -46,13 +46,13 @@ class FakeSource : public widgets::DrawTreeSource {
   void DoubleClick(int row) override { doubleClicks.push_back(row); }
   void PressEnter(int row) override { enters.push_back(row); }
 
-  std::vector<Spec> rows;
+  std::vector<RowShape> rows;
   int selected = -1;
   std::vector<int> painted, checkClicks, doubleClicks, enters;
 };
 
 // The row holding content y, found the slow way.
-int RowHolding(const std::vector<FakeSource::Spec>& rows, int y) {
+int RowHolding(const std::vector<FakeSource::RowShape>& rows, int y) {
   int top = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (y >= top && y < top + rows[i].height) return static_cast<int>(i);
@@ -61,7 +61,7 @@ int RowHolding(const std::vector<FakeSource::Spec>& rows, int y) {
   return -1;
 }
 
-int SumOfHeights(const std::vector<FakeSource::Spec>& rows) {
+int SumOfHeights(const std::vector<FakeSource::RowShape>& rows) {
   return std::accumulate(rows.begin(), rows.end(), 0, [](int sum, const auto& r) { return sum + r.height; });
 }
 
@@ -117,7 +117,7 @@ TEST_F(DrawTreeTest, RowAt_WithVariableHeights_FindsTheRowUnderEachPoint) {
 }
 
 TEST_F(DrawTreeTest, Header_PushesTheRowsBelowIt) {
-  FakeSource source(std::vector<FakeSource::Spec>(20, FakeSource::Spec{20}));
+  FakeSource source(std::vector<FakeSource::RowShape>(20, FakeSource::RowShape{20}));
   CreateTree(source, {.header = true, .headerCaption = "Problem"});
   const int header = tree.RowRect(0).top;
   ASSERT_GT(header, 0);
@@ -147,7 +147,7 @@ TEST_F(DrawTreeTest, ScrollRange_IsTheSumOfTheHeights_AndFollowsReload) {
 }
 
 TEST_F(DrawTreeTest, Scrolling_MovesTheOffsetAndTheHitTests) {
-  std::vector<FakeSource::Spec> rows;
+  std::vector<FakeSource::RowShape> rows;
   for (int i = 0; i < 60; ++i) rows.push_back({12 + (i % 5) * 9});
   FakeSource source(rows);
   CreateTree(source);
@@ -251,7 +251,7 @@ TEST_F(DrawTreeTest, ABoxBand_KeepsTheBoxAndItsClicksToTheRowsFirstLine) {
 }
 
 TEST_F(DrawTreeTest, Keys_MoveTheSelectionAndKeepItInView) {
-  std::vector<FakeSource::Spec> rows;
+  std::vector<FakeSource::RowShape> rows;
   for (int i = 0; i < 40; ++i) rows.push_back({15 + (i % 3) * 20});
   FakeSource source(rows);
   CreateTree(source);
@@ -287,7 +287,7 @@ TEST_F(DrawTreeTest, Keys_MoveTheSelectionAndKeepItInView) {
 }
 
 TEST_F(DrawTreeTest, HundredThousandRows_TheIndexFindsRowsNearTheEnd) {
-  std::vector<FakeSource::Spec> rows;
+  std::vector<FakeSource::RowShape> rows;
   rows.reserve(100000);
   for (int i = 0; i < 100000; ++i) rows.push_back({14 + (i * 7) % 23});
   FakeSource source(rows);
