@@ -296,11 +296,9 @@ std::string RegEditKeyLine(const std::string& rootName, const std::string& path)
 std::vector<std::string> RegEditValueLines(const std::string& name, const RegValue& value) {
   const std::string head = (name.empty() ? std::string("@") : "\"" + Escaped(name) + "\"") + "=";
   if (const auto text = QuotableText(value)) return {head + "\"" + Escaped(*text) + "\""};
-  if (value.type == kRegDword && value.data.size() == 4) {
-    const std::uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                            (static_cast<std::uint32_t>(value.data[3]) << 24);
+  if (const std::optional<std::uint32_t> v = DwordOf(value)) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "dword:%08x", v);
+    std::snprintf(buf, sizeof buf, "dword:%08x", *v);
     return {head + buf};
   }
   char tag[24];

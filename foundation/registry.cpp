@@ -20,6 +20,12 @@ std::vector<std::uint8_t> EncodeRegText(const std::string& utf8) {
   return out;
 }
 
+std::optional<std::uint32_t> DwordOf(const RegValue& value) {
+  const std::vector<std::uint8_t>& d = value.data;
+  if (value.type != kRegDword || d.size() != 4) return std::nullopt;
+  return d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
+}
+
 std::string DecodeRegText(const std::vector<std::uint8_t>& data) {
   std::u16string wide;
   wide.reserve(data.size() / 2);
@@ -156,12 +162,9 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) {
   RegValue value;
-  if (ReadRaw(name, value) != QueryStatus::Ok || value.type != kRegDword || value.data.size() != 4) {
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  }
-  std::uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                    (static_cast<std::uint32_t>(value.data[3]) << 24);
-  return static_cast<std::int32_t>(v);
+  const std::optional<std::uint32_t> v = ReadRaw(name, value) == QueryStatus::Ok ? DwordOf(value) : std::nullopt;
+  if (!v) throw ERegistryException("Invalid data type for '" + name + "'");
+  return static_cast<std::int32_t>(*v);
 }
 
 int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size) {

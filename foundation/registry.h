@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -85,5 +86,7 @@ class TRegistry {
 // first NUL, as the platform's reader does).
 std::vector<std::uint8_t> EncodeRegText(const std::string& utf8);
 std::string DecodeRegText(const std::vector<std::uint8_t>& data);
+// The number a REG_DWORD value holds; nullopt for any other type or size.
+std::optional<std::uint32_t> DwordOf(const RegValue& value);
 
 }  // namespace found

@@ -23,9 +23,9 @@ namespace {
 // the platform's integer read refuses it.
 std::int32_t CountOf(const found::NamedValue& value) {
   if (value.status != found::QueryStatus::Ok || value.value.type != found::kRegDword) return 1;
-  const auto& d = value.value.data;
-  if (d.size() != 4) throw found::ERegistryException("Invalid data type for '" + value.name + "'");
-  return static_cast<std::int32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24));
+  const std::optional<std::uint32_t> count = found::DwordOf(value.value);
+  if (!count) throw found::ERegistryException("Invalid data type for '" + value.name + "'");
+  return static_cast<std::int32_t>(*count);
 }
 
 bool TargetExists(const std::string& commandLine) {

@@ -9,11 +9,8 @@ bool ReadShowSystemComponents() {
   reg.SetRootKey(found::kHkeyCurrentUser);
   if (!reg.OpenKeyReadOnly(kSettingsKey)) return true;
   found::RegValue value;
-  if (reg.ReadRaw(kShowSystemValue, value) != found::QueryStatus::Ok || value.type != found::kRegDword ||
-      value.data.size() != 4) {
-    return true;
-  }
-  return value.data != std::vector<std::uint8_t>{0, 0, 0, 0};
+  if (reg.ReadRaw(kShowSystemValue, value) != found::QueryStatus::Ok) return true;
+  return found::DwordOf(value).value_or(1) != 0;
 }
 
 bool WriteShowSystemComponents(bool show) {

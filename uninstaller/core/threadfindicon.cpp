@@ -46,7 +46,7 @@ bool IsDigits(const std::string& s) {
 
 // A DWORD holding exactly 1; any other type or value is no switch.
 bool IsDwordOne(const found::RegValue* value) {
-  return value && value->type == found::kRegDword && value->data == std::vector<std::uint8_t>{1, 0, 0, 0};
+  return value && found::DwordOf(*value) == 1u;
 }
 
 int DaysInMonth(int year, int month) {

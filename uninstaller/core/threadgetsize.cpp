@@ -29,11 +29,8 @@ std::optional<std::string> SizeTextFor(const EntryKey& where, const std::string&
 
   std::int32_t kilobytes = 0;
   found::RegValue estimated;
-  if (key.ReadRaw("EstimatedSize", estimated) == found::QueryStatus::Ok && estimated.type == found::kRegDword &&
-      estimated.data.size() == 4) {
-    const std::uint32_t raw = estimated.data[0] | (estimated.data[1] << 8) | (estimated.data[2] << 16) |
-                              (static_cast<std::uint32_t>(estimated.data[3]) << 24);
-    kilobytes = static_cast<std::int32_t>(raw);
+  if (key.ReadRaw("EstimatedSize", estimated) == found::QueryStatus::Ok) {
+    if (const std::optional<std::uint32_t> raw = found::DwordOf(estimated)) kilobytes = static_cast<std::int32_t>(*raw);
   }
   if (kilobytes != 0) {
     // 2^31 kilobytes and more read as negative: no size, and no folder walk.
