@@ -9,6 +9,7 @@
 #include "foundation/globals.h"
 #include "foundation/ioregistry.h"
 #include "foundation/platform.h"
+#include "foundation/records.h"
 #include "foundation/regviews.h"
 #include "foundation/text.h"
 #include "foundation/textfile.h"
@@ -83,12 +84,10 @@ std::optional<std::string> Unescape(const std::string& field) {
   return out;
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 std::string MomentText(found::TDateTime moment) {
-  const found::DateTimeParts p = found::DecodeDateTime(moment);
-  return std::to_string(p.year) + "-" + TwoDigits(p.month) + "-" + TwoDigits(p.day) + " " + TwoDigits(p.hour) + ":" +
-         TwoDigits(p.minute) + ":" + TwoDigits(p.second);
+  std::string text = found::IsoDateTime(moment);
+  text[10] = ' ';
+  return text;
 }
 
 // "YYYY-MM-DD hh:mm:ss", and nothing else.
@@ -206,23 +205,43 @@ IgnoredEntry KeyAndBelowOf(const TRegData& row, found::TDateTime now) {
   return entry;
 }
 
-bool IgnoreList::Add(const IgnoredEntry& entry) {
-  for (const IgnoredEntry& e : entries_) {
-    if (e.SameLocation(entry)) return false;
+namespace {
+
+// An entry's path as the list compares it: upper-case, a key's without a
+// trailing "\".
+std::string FoldedPath(const IgnoredEntry& entry) {
+  return entry.kind == IgnoreKind::Shortcut ? found::UpperCase(entry.keyPath) : FoldedKey(entry.keyPath);
+}
+
+}  // namespace
+
+// The paths are folded once, here and when added: a list read from its file
+// is checked against itself line by line.
+size_t IgnoreList::IndexOf(const IgnoredEntry& entry, const std::string& folded) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const IgnoredEntry& e = entries_[i];
+    if (e.kind == entry.kind && e.rootKey == entry.rootKey && folded_[i] == folded &&
+        (entry.kind != IgnoreKind::Value || found::SameText(e.valueName, entry.valueName))) {
+      return i;
+    }
   }
+  return entries_.size();
+}
+
+bool IgnoreList::Add(const IgnoredEntry& entry) {
+  std::string folded = FoldedPath(entry);
+  if (IndexOf(entry, folded) != entries_.size()) return false;
   entries_.push_back(entry);
-  folded_.push_back(entry.kind == IgnoreKind::Shortcut ? found::UpperCase(entry.keyPath) : FoldedKey(entry.keyPath));
+  folded_.push_back(std::move(folded));
   return true;
 }
 
 bool IgnoreList::Remove(const IgnoredEntry& entry) {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (!entries_[i].SameLocation(entry)) continue;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-    folded_.erase(folded_.begin() + static_cast<std::ptrdiff_t>(i));
-    return true;
-  }
-  return false;
+  const size_t i = IndexOf(entry, FoldedPath(entry));
+  if (i == entries_.size()) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  folded_.erase(folded_.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
 }
 
 bool IgnoreList::Hides(std::uint32_t rootKey, const std::string& keyPath, const std::string& valueName,

@@ -67,6 +67,10 @@ class IgnoreList {
   bool Hides(const TRegData& row) const { return Hides(row.RootKey, row.KeyPath, row.ValueName, row.Kind); }
 
  private:
+  // The entry at the same location as `entry`, whose path folds to
+  // `folded`; entries_.size() when there is none.
+  size_t IndexOf(const IgnoredEntry& entry, const std::string& folded) const;
+
   std::vector<IgnoredEntry> entries_;
   std::vector<std::string> folded_;  // per entry: its path upper-case, without a trailing "\"
 };
