@@ -330,14 +330,17 @@ bool TIORegistry::ExportKey(const std::string& rootName, const std::string& key,
   if (includeSubKeys && !CollectSubKeys(reg, keys.front(), true, keys)) return false;
 
   for (const auto& path : keys) {
-    std::vector<std::string> values;
-    if (!reg.OpenKey(FromRoot(path), false) || !reg.GetValueNames(values)) return false;
+    // Names, types and data in one enumeration: a backup reads each value once.
+    std::vector<NamedValue> values;
+    if (!reg.OpenKey(FromRoot(path), false) || !reg.GetValues(values)) return false;
     const std::string fromRoot = FromRoot(path).substr(1);
     if (!KeyPathFits(fromRoot)) return false;
     out.emplace_back();
     out.push_back(RegEditKeyLine(root, fromRoot));
-    for (const auto& name : values) {
-      if (!ValueLines(reg, name, out)) return false;
+    for (const auto& value : values) {
+      if (value.status != QueryStatus::Ok || !RegEditNameFits(value.name)) return false;
+      const std::vector<std::string> lines = RegEditValueLines(value.name, value.value);
+      out.insert(out.end(), lines.begin(), lines.end());
     }
   }
   return Deliver(out, fileName);
