@@ -191,8 +191,7 @@ int Scan(const CleanerOptions& options, found::CommandLog& log) {
     for (const auto& problem : section->children) left += problem->data.Repaired ? 0 : 1;
   }
   log.Line("Backup: " + backupFile);
-  const std::string result =
-      left == 0 ? std::string(kRepairedText) : std::to_string(left) + kNotRepairedSuffix;
+  const std::string result = RepairFinishedText(RepairOutcome{true, left});
   if (left == 0) {
     log.Line(result);
   } else {

@@ -195,7 +195,6 @@ constexpr found::RootHandle kPendingRoots[] = {found::kHkeyLocalMachine, found::
 std::string PendingFolderAt(found::RootHandle root) {
   auto reg = RegistryAt(root);
   if (!reg->OpenKeyReadOnly(kPendingKey)) return {};
-  if (!reg->ValueExists(kPendingValue)) return {};
   found::RegValue value;
   if (reg->ReadRaw(kPendingValue, value) != found::QueryStatus::Ok ||
       (value.type != found::kRegSz && value.type != found::kRegExpandSz)) {

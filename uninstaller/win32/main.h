@@ -70,8 +70,6 @@ class TfrmUninstaller : public widgets::Form, public ListingHost, public SizeHos
   int ExpandedRow() const { return expandedRow_; }
   // The programs are being read (their icons may still come afterwards).
   bool Listing() const { return findIcon_ != nullptr && !listed_; }
-  // Icons are still being looked up for the listed programs.
-  bool FindingIcons() const { return findIcon_ != nullptr && listed_; }
   bool CommandLineShown() const;
 
   void actRefreshExecute();
