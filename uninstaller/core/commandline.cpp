@@ -52,10 +52,15 @@ class ConsoleListing : public ListingHost, public SizeHost {
  public:
   explicit ConsoleListing(ProgramList& list) : list_(list) {}
   void AddEntry(std::unique_ptr<TResultData> entry, int) override { list_.Append(std::move(entry)); }
-  void ListingDone() override {}
+  // No console shows an icon: the worker ends once the list is complete.
+  void ListingDone() override {
+    if (worker) worker->Terminate();
+  }
   void SizeFound(std::uint64_t entryId, const std::string& sizeText) override {
     if (TResultData* e = list_.At(list_.PositionOf(entryId))) e->SizeText = sizeText;
   }
+  // The listing worker, asked to stop when its list is complete.
+  found::TThread* worker = nullptr;
 
  private:
   ProgramList& list_;
@@ -68,6 +73,7 @@ bool ListPrograms(found::QueueDispatcher& gui, ProgramList& list, found::Command
   bool ended = false;
   std::string fatal;
   auto* worker = new TFindIcon(gui, &host);
+  host.worker = worker;
   worker->FreeOnTerminate = true;
   worker->OnTerminate = [&](found::TThread& t) {
     ended = true;
