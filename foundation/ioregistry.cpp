@@ -152,8 +152,7 @@ bool TIORegistry::ImportRegistry(const std::string& fileName) {
       reg.WriteRaw(step.name, step.value);
       continue;
     }
-    reg.SetRootKey(step.root);
-    reg.CloseKey();
+    reg.SetRootKey(step.root);  // closes the key open before
     if (!reg.OpenKey(step.path, step.create)) {
       throw ERegistryException("Failed to create key '" + RootKeyToName(step.root) + step.path + "'");
     }
@@ -204,7 +203,6 @@ RegFileContent TIORegistry::ReadSimpleLines(const std::vector<std::string>& line
     }
     if (kind == LineKind::Key) {
       content.steps.push_back(SimpleKeyStep(lines[i]));
-      content.steps.back().line = static_cast<int>(i) + 1;
       inKey = true;
       continue;
     }
@@ -222,7 +220,6 @@ RegFileContent TIORegistry::ReadSimpleLines(const std::vector<std::string>& line
     }
     RegFileStep step;
     if (!inKey || !SimpleValueStep(line, step)) return fail(first);
-    step.line = static_cast<int>(first) + 1;
     content.steps.push_back(std::move(step));
   }
   return content;

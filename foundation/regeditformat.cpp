@@ -201,7 +201,6 @@ class Reader {
     step.root = *root;
     step.path = path.empty() ? std::string("\\") : "\\" + std::string(path);
     step.create = !path.empty();
-    step.line = static_cast<int>(at_) + 1;
     content_.steps.push_back(std::move(step));
     inKey_ = true;
     return true;
@@ -211,7 +210,6 @@ class Reader {
     if (!inKey_) return false;
     RegFileStep step;
     step.kind = RegFileStep::Kind::Value;
-    step.line = static_cast<int>(at_) + 1;
     const bool defaultValue = line[i++] == '@';
     if (!defaultValue && !ReadQuoted(line, i, step.name)) return false;
     i = SkipSpaces(line, i);

@@ -47,7 +47,6 @@ struct RegFileStep {
   bool create = true;
   std::string name;
   RegValue value;
-  int line = 0;  // 1-based
 };
 
 // What a file asks for, read before anything is written.
