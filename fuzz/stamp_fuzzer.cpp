@@ -39,7 +39,7 @@ void CheckInstallDate(found::SandboxRegistry& registry, const std::string& text)
   if (!key.OpenKey("\\Entry", true)) Fail("entry key", text);
   key.WriteString("InstallDate", text);
   // No install folder: only the value can give a date.
-  const double date = uninst::InstallDateRule(key, "");
+  const double date = uninst::InstallDateRule(uninst::EntryValues(key), "");
   if (date == 0) return;
   // A date is only ever the YYYYMMDD the value starts with.
   const found::DateTimeParts p = found::DecodeDateTime(date);

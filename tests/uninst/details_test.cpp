@@ -12,7 +12,11 @@ namespace {
 using uninsttest::Date;
 using uninsttest::UninstFixture;
 
-class Details : public UninstFixture {};
+class Details : public UninstFixture {
+ protected:
+  // An entry's values, read as the listing reads them for its rules.
+  uninst::EntryValues Values(const std::string& keyName) { return uninst::EntryValues(*OpenEntry(keyName)); }
+};
 
 TEST_F(Details, FolderFromUninstallCommand) {
   struct Case {
@@ -95,14 +99,14 @@ TEST_F(Details, InstallFolderRule) {
     if (!c.installLocation.empty()) SetText(key, "InstallLocation", c.installLocation);
     if (!c.innoPath.empty()) SetText(key, "Inno Setup: App Path", c.innoPath);
     SetText(key, "UninstallString", c.command);
-    EXPECT_EQ(uninst::InstallFolderRule(*OpenEntry(key)), c.folder);
+    EXPECT_EQ(uninst::InstallFolderRule(Values(key)), c.folder);
   }
 }
 
 TEST_F(Details, InstallFolderRuleReadsAValueOfAnotherTypeAsEmpty) {
   SetDword("Typed", "InstallLocation", 5);
   SetText("Typed", "UninstallString", "C:\\Program Files\\Typed\\u.exe");
-  EXPECT_EQ(uninst::InstallFolderRule(*OpenEntry("Typed")), "C:\\Program Files\\Typed\\");
+  EXPECT_EQ(uninst::InstallFolderRule(Values("Typed")), "C:\\Program Files\\Typed\\");
 }
 
 TEST_F(Details, IconFileOfAFolderIsItsLargestVisibleExeOrIco) {
@@ -171,7 +175,7 @@ TEST_F(Details, IconRule) {
     ASSERT_TRUE(reg.OpenKey("\\Scratch\\Case" + std::to_string(n++), true));
     if (!c.displayIcon.empty()) reg.WriteString("DisplayIcon", c.displayIcon);
     if (c.windowsInstaller) reg.WriteInteger("WindowsInstaller", 1);
-    EXPECT_EQ(uninst::IconRule(reg, keyName, c.folder), c.icon);
+    EXPECT_EQ(uninst::IconRule(uninst::EntryValues(reg), keyName, c.folder), c.icon);
   }
 }
 
@@ -210,11 +214,11 @@ TEST_F(Details, InstallDateRule) {
     const std::string key = "Date" + std::to_string(n++);
     SetText(key, "DisplayName", "x");
     if (c.installDate) SetText(key, "InstallDate", c.installDate);
-    EXPECT_DOUBLE_EQ(uninst::InstallDateRule(*OpenEntry(key), c.folder), c.date);
+    EXPECT_DOUBLE_EQ(uninst::InstallDateRule(Values(key), c.folder), c.date);
   }
 
   SetDword("DwordDate", "InstallDate", 20060315);
-  EXPECT_DOUBLE_EQ(uninst::InstallDateRule(*OpenEntry("DwordDate"), folder), folderTime)
+  EXPECT_DOUBLE_EQ(uninst::InstallDateRule(Values("DwordDate"), folder), folderTime)
       << "a value of another type reads as empty";
 }
 
@@ -257,14 +261,14 @@ TEST_F(Details, ModifyModeRule) {
     const std::string key = "Modify" + std::to_string(n++);
     SetText(key, "DisplayName", "x");
     c.set(key);
-    EXPECT_EQ(uninst::ModifyModeRule(*OpenEntry(key)), c.mode);
+    EXPECT_EQ(uninst::ModifyModeRule(Values(key)), c.mode);
   }
 }
 
 TEST_F(Details, HasSupportInfoRule) {
   SetText("Bare", "DisplayName", "x");
-  EXPECT_FALSE(uninst::HasSupportInfoRule(*OpenEntry("Bare"), ""));
-  EXPECT_TRUE(uninst::HasSupportInfoRule(*OpenEntry("Bare"), "C:\\Program Files\\X\\")) << "a folder is enough";
+  EXPECT_FALSE(uninst::HasSupportInfoRule(Values("Bare"), ""));
+  EXPECT_TRUE(uninst::HasSupportInfoRule(Values("Bare"), "C:\\Program Files\\X\\")) << "a folder is enough";
 
   int n = 0;
   for (const char* value : {"Publisher", "DisplayVersion", "Contact", "Helplink", "Readme", "UrlupdateInfo", "Comments",
@@ -272,12 +276,12 @@ TEST_F(Details, HasSupportInfoRule) {
     SCOPED_TRACE(value);
     const std::string key = "Support" + std::to_string(n++);
     SetText(key, value, "something");
-    EXPECT_TRUE(uninst::HasSupportInfoRule(*OpenEntry(key), ""));
+    EXPECT_TRUE(uninst::HasSupportInfoRule(Values(key), ""));
   }
   SetText("Other", "URLInfoAbout", "http://example.com");
   SetText("Other", "Publisher", "");
   SetDword("Other", "Contact", 7);
-  EXPECT_FALSE(uninst::HasSupportInfoRule(*OpenEntry("Other"), ""))
+  EXPECT_FALSE(uninst::HasSupportInfoRule(Values("Other"), ""))
       << "values outside the list, empty ones and ones of another type do not count";
 }
 

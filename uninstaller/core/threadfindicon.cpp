@@ -105,8 +105,6 @@ std::string FolderFromUninstallCommand(const std::string& command) {
   return s;
 }
 
-std::string InstallFolderRule(found::TRegistry& key) { return InstallFolderRule(EntryValues(key)); }
-
 std::string InstallFolderRule(const EntryValues& values) {
   std::string s = values.Text("InstallLocation");
   if (s.empty()) s = values.Text("Inno Setup: App Path");
@@ -132,10 +130,6 @@ std::string IconFileOfFolder(const std::string& folder) {
   return best ? prefix + best->name : std::string();
 }
 
-std::string IconRule(found::TRegistry& key, const std::string& keyName, const std::string& installFolder) {
-  return IconRule(EntryValues(key), keyName, installFolder);
-}
-
 std::string IconRule(const EntryValues& values, const std::string& keyName, const std::string& installFolder) {
   std::string p = values.Text("DisplayIcon");
   if (p.empty()) {
@@ -151,10 +145,6 @@ std::string IconRule(const EntryValues& values, const std::string& keyName, cons
   const size_t comma = p.find(',');
   if (comma != std::string::npos) p.erase(comma);  // the file's first icon is shown
   return p;
-}
-
-double InstallDateRule(found::TRegistry& key, const std::string& installFolder) {
-  return InstallDateRule(EntryValues(key), installFolder);
 }
 
 double InstallDateRule(const EntryValues& values, const std::string& installFolder) {
@@ -173,10 +163,6 @@ double InstallDateRule(const EntryValues& values, const std::string& installFold
   return found::EncodeDateTime(parts);
 }
 
-bool HasSupportInfoRule(found::TRegistry& key, const std::string& installFolder) {
-  return HasSupportInfoRule(EntryValues(key), installFolder);
-}
-
 bool HasSupportInfoRule(const EntryValues& values, const std::string& installFolder) {
   if (!installFolder.empty()) return true;
   for (const char* name : {"Publisher", "DisplayVersion", "Contact", "Helplink", "Readme", "UrlupdateInfo", "Comments",
@@ -185,8 +171,6 @@ bool HasSupportInfoRule(const EntryValues& values, const std::string& installFol
   }
   return false;
 }
-
-int ModifyModeRule(found::TRegistry& key) { return ModifyModeRule(EntryValues(key)); }
 
 int ModifyModeRule(const EntryValues& values) {
   if (IsDwordOne(values.Find("NoModify"))) return 3;

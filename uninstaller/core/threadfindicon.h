@@ -53,12 +53,10 @@ class EntryValues {
   std::vector<found::NamedValue> values_;
 };
 
-// The rules, each on the open key of one entry (HKEY_LOCAL_MACHINE); the
-// overloads on the values read once give the same answers.
+// The rules, each on the values of one entry, read once.
 
 // "InstallLocation", else "Inno Setup: App Path", else derived from
 // "UninstallString"; GetLongPath(AddBackslash(...)), or empty.
-std::string InstallFolderRule(found::TRegistry& key);
 std::string InstallFolderRule(const EntryValues& values);
 // The folder an uninstall command points to (the derivation step alone):
 // InstallShield's and Wise's log-file command lines, a second path cut off,
@@ -67,20 +65,16 @@ std::string FolderFromUninstallCommand(const std::string& command);
 // The icon file: "DisplayIcon" without its ",index", else the largest .exe or
 // .ico of the Windows Installer cache folder (Installer entries) or of the
 // install folder. Empty when none.
-std::string IconRule(found::TRegistry& key, const std::string& keyName, const std::string& installFolder);
 std::string IconRule(const EntryValues& values, const std::string& keyName, const std::string& installFolder);
 // The largest plain .exe/.ico file of a folder (ending with "\"), the first
 // listed of equal sizes; empty when there is none.
 std::string IconFileOfFolder(const std::string& folder);
 // "InstallDate" as YYYYMMDD, else the install folder's creation time; 0 when
 // neither gives a date.
-double InstallDateRule(found::TRegistry& key, const std::string& installFolder);
 double InstallDateRule(const EntryValues& values, const std::string& installFolder);
-bool HasSupportInfoRule(found::TRegistry& key, const std::string& installFolder);
 bool HasSupportInfoRule(const EntryValues& values, const std::string& installFolder);
 // 3 when "NoModify" is the integer 1; else 2 when "ModifyPath" is not empty;
 // else 1.
-int ModifyModeRule(found::TRegistry& key);
 int ModifyModeRule(const EntryValues& values);
 // "QuietUninstallString" as stored when it is not blank; else, for a Windows
 // Installer entry ("WindowsInstaller" the integer 1) named by its product
