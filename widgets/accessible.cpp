@@ -2,34 +2,12 @@
 
 #include <utility>
 
+#include "foundation/backends/win32/com.h"
 #include "foundation/backends/win32/wide.h"
 
 namespace widgets {
 
 namespace {
-
-// A reference a client asked for; the caller owns it.
-template <typename I>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() { reset(); }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  void** put() {
-    reset();
-    return reinterpret_cast<void**>(&p_);
-  }
-  I* release() { return std::exchange(p_, nullptr); }
-  void reset() {
-    if (p_) std::exchange(p_, nullptr)->Release();
-  }
-
- private:
-  I* p_ = nullptr;
-};
 
 // Null for empty text: "no name" rather than an empty one.
 HRESULT ReturnText(const std::string& text, BSTR* out) {
@@ -351,7 +329,7 @@ class AccessibleServer::Object final : public IAccessible {
   LONG refs_ = 1;
   const Window* control_;
   AccessibleHost* host_;
-  ComRef<IAccessible> standard_;
+  found::ComRef<IAccessible> standard_;
 };
 
 // ---- AccessibleServer

@@ -5,6 +5,8 @@
 
 #include <objbase.h>
 
+#include <utility>
+
 namespace found {
 
 // A thread that already joined the other apartment kind keeps it, and COM
@@ -22,19 +24,25 @@ class ComScope {
   bool initialized_;
 };
 
-// A failed query leaves it empty.
+// A failed query leaves it empty; put() lets go of what it held first.
 template <typename I>
 class ComRef {
  public:
   ComRef() = default;
-  ~ComRef() {
-    if (p_ != nullptr) p_->Release();
-  }
+  ~ComRef() { reset(); }
   ComRef(const ComRef&) = delete;
   ComRef& operator=(const ComRef&) = delete;
   I* get() const { return p_; }
   I* operator->() const { return p_; }
-  void** put() { return reinterpret_cast<void**>(&p_); }
+  void** put() {
+    reset();
+    return reinterpret_cast<void**>(&p_);
+  }
+  // Hands the reference to the caller.
+  I* release() { return std::exchange(p_, nullptr); }
+  void reset() {
+    if (p_ != nullptr) std::exchange(p_, nullptr)->Release();
+  }
 
  private:
   I* p_ = nullptr;
