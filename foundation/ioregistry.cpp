@@ -22,13 +22,6 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
   return !prefix.empty() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Pairs of hex digits; commas and the blanks of wrapped lines are separators,
 // an odd last digit is ignored.
 std::optional<std::vector<std::uint8_t>> ParseHexList(const std::string& text) {

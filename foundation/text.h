@@ -17,6 +17,13 @@ std::string UpperCase(std::string_view utf8);
 // Case-insensitive comparison of names (registry keys and values, file names).
 int CompareText(std::string_view a, std::string_view b);
 inline bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+// The value of a hexadecimal digit, either case; -1 for any other character.
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::string Trim(std::string_view s);       // blanks and control characters at both ends
 std::string TrimLeft(std::string_view s);

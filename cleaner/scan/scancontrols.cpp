@@ -6,6 +6,7 @@
 #include "cleaner/scan/regchecks.h"
 #include "cleaner/scan/threadscan.h"
 #include "foundation/regviews.h"
+#include "foundation/text.h"
 
 namespace cleaner {
 namespace {
@@ -21,13 +22,6 @@ size_t NamedValueCount(TRegistry& reader) {
   reader.GetValueNames(names);
   return static_cast<size_t>(
       std::count_if(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); }));
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Whether the text reads as a 32-bit integer the way the platform's string to
@@ -52,7 +46,7 @@ bool ConvertsToInteger(const std::string& text) {
   const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit = hex ? found::HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return false;
     value = value * (hex ? 16 : 10) + digit;
     if (value > limit) return false;
