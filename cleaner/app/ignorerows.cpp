@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/ioregistry.h"
 #include "foundation/regviews.h"
 #include "foundation/text.h"
 
@@ -34,7 +33,7 @@ std::vector<IgnoreRow> IgnoreRows(const IgnoreList& list, found::Locale& locale,
   for (const IgnoredEntry& entry : list.Entries()) {
     IgnoreRow row;
     const bool shortcut = entry.kind == IgnoreKind::Shortcut;
-    row.location = shortcut ? entry.keyPath : found::RootKeyToName(entry.rootKey) + entry.keyPath;
+    row.location = LocationText(entry);
     if (entry.kind == IgnoreKind::Value) row.value = entry.valueName.empty() ? "(Default)" : entry.valueName;
     row.what = WhatText(entry.kind);
     if (twoViews && !shortcut) {

@@ -1,5 +1,6 @@
 #include "cleaner/app/problemlist.h"
 
+#include "cleaner/app/report.h"
 #include "foundation/ioregistry.h"
 
 namespace cleaner {
@@ -35,8 +36,7 @@ std::string SectionRowText(const TRegData& section) {
 
 // The first line of a problem row: where the problem is.
 std::string ProblemLocationText(const TRegData& problem) {
-  return "Section: " +
-         (problem.Kind == kKindDeleteFile ? problem.KeyPath : found::RootKeyToName(problem.RootKey) + problem.KeyPath);
+  return "Section: " + ProblemLocation(problem);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace {
 
 const std::string kRule(70, '-');
 
-std::string Location(const TRegData& d) {
-  // A shortcut problem's key path is the file's full path already.
-  if (d.Kind == kKindDeleteFile) return d.KeyPath;
-  return found::RootKeyToName(d.RootKey) + d.KeyPath;
-}
-
 }  // namespace
+
+std::string ProblemLocation(const TRegData& row) {
+  // A shortcut problem's key path is the file's full path already.
+  if (row.Kind == kKindDeleteFile) return row.KeyPath;
+  return found::RootKeyToName(row.RootKey) + row.KeyPath;
+}
 
 std::vector<std::string> ReportLines(const ProblemTree& list, const std::string& today) {
   std::vector<std::string> lines = {"Report created on " + today + " by Quorvell Utilities.", "",
@@ -29,7 +29,7 @@ std::vector<std::string> ReportLines(const ProblemTree& list, const std::string&
     lines.push_back(section->data.Caption + "(" + std::to_string(section->data.ProblemCount) + " Problems found)");
     lines.emplace_back();
     for (const auto& problem : section->children) {
-      lines.push_back("Section: " + Location(problem->data));
+      lines.push_back("Section: " + ProblemLocation(problem->data));
       lines.push_back("Reason : " + problem->data.Reason);
       lines.emplace_back();
       ++total;

@@ -10,6 +10,10 @@
 
 namespace cleaner {
 
+// Where a problem row points: its root's name and key path, or a shortcut
+// problem's file.
+std::string ProblemLocation(const TRegData& row);
+
 // The report's lines in order, without line ends; `today` is the date as the
 // first line shows it (the user's short date format).
 std::vector<std::string> ReportLines(const ProblemTree& list, const std::string& today);

@@ -126,10 +126,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
-std::string LocationText(const IgnoredEntry& entry) {
-  return entry.kind == IgnoreKind::Shortcut ? entry.keyPath : found::RootKeyToName(entry.rootKey) + entry.keyPath;
-}
-
 std::optional<IgnoredEntry> ParseEntry(const std::string& line) {
   const std::vector<std::string> fields = SplitTabs(line);
   if (fields.size() < 3) return std::nullopt;
@@ -364,6 +360,10 @@ IgnoreFileResult RemoveFromIgnoreList(const std::string& path, const std::vector
   }
   saved = std::move(list);
   return {};
+}
+
+std::string LocationText(const IgnoredEntry& entry) {
+  return entry.kind == IgnoreKind::Shortcut ? entry.keyPath : found::RootKeyToName(entry.rootKey) + entry.keyPath;
 }
 
 std::string IgnoreFileErrorText(const std::string& path, const IgnoreFileResult& result) {

@@ -107,6 +107,9 @@ std::string IgnoreListText(const IgnoreList& list);
 [[nodiscard]] IgnoreFileResult RemoveFromIgnoreList(const std::string& path, const std::vector<IgnoredEntry>& entries,
                                                     IgnoreList& saved);
 
+// Where an entry points: its root's name and key path, or a shortcut's file.
+std::string LocationText(const IgnoredEntry& entry);
+
 // What the user is told of a failure: `File "..." is not a valid ignore
 // list: line 3 cannot be read.` and the like; empty for success.
 std::string IgnoreFileErrorText(const std::string& path, const IgnoreFileResult& result);
