@@ -32,7 +32,7 @@ std::optional<std::string> ReadDefault(TRegistry& reader, const std::string& key
 void CheckClassId(TScan& scan, TRegistry& reader, TRegistry& prober, const std::string& classPath,
                   const std::string& clsidPrefix) {
   const auto value = ReadDefault(reader, classPath + "\\CLSID");
-  if (value && !value->empty() && !found::KeyExistsInEitherView(prober, clsidPrefix + *value)) {
+  if (value && !value->empty() && !scan.ClassKeyRegistered(prober, clsidPrefix + *value)) {
     scan.AddProblem(kRoot, classPath + "\\CLSID", "", "", kMissingClsid + *value, kKindDeleteKey);
   }
 }
@@ -45,7 +45,7 @@ void CheckHandlers(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
   for (const auto& handler : TScan::SubKeysOf(reader, listPath)) {
     const std::string keyPath = prefix + handler;
     if (IsBracedName(handler)) {
-      if (!found::KeyExistsInEitherView(prober, "\\clsid\\" + handler)) {
+      if (!scan.ClassKeyRegistered(prober, "\\clsid\\" + handler)) {
         scan.AddProblem(kRoot, keyPath, "", "", kMissingClsid + handler, kKindDeleteKey);
       }
       continue;
@@ -58,7 +58,7 @@ void CheckHandlers(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
     if (!value) continue;
     if (value->empty()) {
       scan.AddProblem(kRoot, keyPath, "", "", kIncomplete, kKindDeleteKey);
-    } else if (!found::KeyExistsInEitherView(prober, "\\clsid\\" + *value)) {
+    } else if (!scan.ClassKeyRegistered(prober, "\\clsid\\" + *value)) {
       scan.AddProblem(kRoot, keyPath, "", "", kMissingClsid + *value, kKindDeleteKey);
     }
   }

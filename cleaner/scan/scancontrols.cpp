@@ -91,7 +91,7 @@ void ScanClassId(TScan& scan, TRegistry& reader, const std::string& classPath) {
 void ScanInterface(TScan& scan, TRegistry& reader, TRegistry& prober, const std::string& interfacePath) {
   if (reader.OpenKey(interfacePath + "\\TypeLib", false)) {
     const auto library = TScan::ReadText(reader, "");
-    if (library && !library->empty() && !found::KeyExistsInEitherView(prober, "\\typelib\\" + *library)) {
+    if (library && !library->empty() && !scan.ClassKeyRegistered(prober, "\\typelib\\" + *library)) {
       scan.AddProblem(kRoot, interfacePath, "", "", "This registry key Points to the missing type library " + *library,
                       kKindDeleteKey);
     }
@@ -101,7 +101,7 @@ void ScanInterface(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
     const std::string proxyPath = interfacePath + "\\" + proxyKey;
     if (!reader.OpenKey(proxyPath, false)) continue;
     const auto classId = TScan::ReadText(reader, "");
-    if (classId && !classId->empty() && !found::KeyExistsInEitherView(prober, "\\CLSID\\" + *classId)) {
+    if (classId && !classId->empty() && !scan.ClassKeyRegistered(prober, "\\CLSID\\" + *classId)) {
       scan.AddProblem(kRoot, proxyPath, "", "", "This registry key points to the missing CLSID " + *classId,
                       kKindDeleteKey);
     }

@@ -3,6 +3,7 @@
 #include "foundation/existencecache.h"
 #include "foundation/fixeddrives.h"
 #include "foundation/regviews.h"
+#include "foundation/text.h"
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,16 @@ std::vector<std::string> TScan::SubKeysOf(found::TRegistry& reg, const std::stri
     reg.CloseKey();
   }
   return names;
+}
+
+bool TScan::ClassKeyRegistered(found::TRegistry& prober, const std::string& path) {
+  if (!CacheExistence) return found::KeyExistsInEitherView(prober, path);
+  const std::string id = found::UpperCase(!path.empty() && path[0] == '\\' ? path.substr(1) : path);
+  const auto known = classKeys_.find(id);
+  if (known != classKeys_.end()) return known->second;
+  const bool registered = found::KeyExistsInEitherView(prober, path);
+  classKeys_.emplace(id, registered);
+  return registered;
 }
 
 void TScan::CheckValueList(std::uint32_t rootKey, const std::string& keyPath, int part, const ValueJudge& judge) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cleaner/scan/ignorelist.h"
@@ -34,8 +35,8 @@ class TScan : public found::TThread {
   // has ended (in its end handler).
   int IgnoredCount() const { return ignoredCount_; }
 
-  // Whether a scan remembers the answers of its existence tests (on; the
-  // tests switch it off to compare with the plain path).
+  // Whether a scan remembers the answers of its existence tests, of files and
+  // of class keys (on; the tests switch it off to compare with the plain path).
   static std::atomic<bool> CacheExistence;
   // How many problem rows at most go to the list in one GUI step (1: each as
   // it is found, as tests that stop a scan when a row arrives need).
@@ -74,6 +75,11 @@ class TScan : public found::TThread {
   static std::optional<std::string> TextOf(const found::NamedValue& value);
   // The subkey names of keyPath (none when it cannot be opened); leaves no key open.
   static std::vector<std::string> SubKeysOf(found::TRegistry& reg, const std::string& keyPath);
+  // Whether the key at path (a class, interface or type library below
+  // HKEY_CLASSES_ROOT) exists in either view. Most interfaces name the same
+  // few proxy classes, so the answer is remembered for the rest of the scan,
+  // as file answers are.
+  bool ClassKeyRegistered(found::TRegistry& prober, const std::string& path);
 
   // The scanners, one per section.
   void ScanRegistryIntegrity();
@@ -159,6 +165,7 @@ class TScan : public found::TThread {
   std::string selection_;
   const IgnoreList ignored_;
   int ignoredCount_ = 0;
+  std::unordered_map<std::string, bool> classKeys_;  // upper-cased path from the root: registered
   // Problems found and not yet in the list; they go together, since each GUI
   // step costs the worker a wait for the GUI thread.
   std::vector<PendingRow> rows_;
