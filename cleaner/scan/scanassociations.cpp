@@ -54,6 +54,10 @@ void CheckHandlers(TScan& scan, TRegistry& reader, TRegistry& prober, const std:
     if (reader.OpenKey(keyPath, false)) {
       value = TScan::ReadText(reader, "");
       reader.CloseKey();
+    } else if (reader.KeyExists(keyPath)) {
+      // Windows protects many of its own handlers against changes: such a
+      // key is there, only not for full access, and says nothing of itself.
+      continue;
     }
     if (!value) continue;
     if (value->empty()) {
@@ -79,8 +83,12 @@ void CheckClass(TScan& scan, TRegistry& reader, TRegistry& prober, const std::st
   for (const auto& verb : TScan::SubKeysOf(reader, base + "\\Shell")) {
     const std::string verbPath = base + "\\Shell\\" + verb;
     if (!reader.OpenKey(verbPath + "\\Command", false)) {
-      scan.AddProblem(kRoot, verbPath, "", "", "This registry is incomplete because the subkey Command is missing.",
-                      kKindDeleteKey);
+      // Only a missing Command is the problem; one the user may only read
+      // (Windows protects its own classes so) is there.
+      if (!reader.KeyExists(verbPath + "\\Command")) {
+        scan.AddProblem(kRoot, verbPath, "", "", "This registry is incomplete because the subkey Command is missing.",
+                        kKindDeleteKey);
+      }
       continue;
     }
     const auto command = TScan::ReadText(reader, "");

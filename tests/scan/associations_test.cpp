@@ -168,6 +168,25 @@ TEST_F(FileAssociations, StopRequestIsLookedAtPerRootKeyAndPerClassOnly) {
   }
 }
 
+// Windows keeps many of its own classes for reading only, even for
+// administrators: a Command or handler key that refuses full access is there
+// and is not reported as missing or empty. One that is missing still is.
+TEST_F(FileAssociations, KeysThatOnlyRefuseFullAccessAreNotMissing) {
+  Text("\\.lck", "", "lockedfile");
+  Text("\\lockedfile\\shell\\open\\command", "", "notepad.exe %1");
+  Key("\\lockedfile\\shell\\gone");
+  Key("\\lockedfile\\shellex\\ContextMenuHandlers\\Guarded");
+  Key("\\lockedfile\\shellex\\ContextMenuHandlers\\Plain");
+  registry_.DenyFullAccess(kHkeyClassesRoot, "lockedfile\\shell\\open\\command");
+  registry_.DenyFullAccess(kHkeyClassesRoot, "lockedfile\\shellex\\ContextMenuHandlers\\Guarded");
+  RunScan({6});
+  EXPECT_EQ(fatal_, "");
+  EXPECT_EQ(Rows(kCaption), (std::vector<Row>{
+                                Problem("\\lockedfile\\Shell\\gone", kNoCommand),
+                                Problem("\\lockedfile\\shellex\\ContextMenuHandlers\\Plain", kIncomplete),
+                            }));
+}
+
 TEST_F(FileAssociations, ValueThatIsNotTextIsNotJudged) {
   const found::RegValue number{found::kRegDword, {1, 0, 0, 0}};
   SetValue(kHkeyClassesRoot, "\\.dw", "", number);

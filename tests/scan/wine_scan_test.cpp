@@ -2,6 +2,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <iostream>
@@ -134,6 +135,55 @@ TEST_F(RealScan, ValuesOnADriveThatIsNotThereAreNotJudged) {
   ASSERT_TRUE(reg.OpenKey(run, false));
   EXPECT_TRUE(reg.DeleteValue("CobaltStick"));
   EXPECT_TRUE(reg.DeleteValue("CobaltGoneTool"));
+}
+
+// Windows keeps many of its own classes for reading only, even for
+// administrators. The registry server refuses full access to such a key as
+// it does there: a verb whose Command the user may only read is not
+// "missing", nor is a handler that may only be read empty.
+TEST_F(RealScan, ClassKeysTheUserMayOnlyReadAreThereAllTheSame) {
+  const std::string cls = "\\cobaltreadonlyfile";
+  const std::string command = cls + "\\shell\\open\\command";
+  const std::string handler = cls + "\\shellex\\ContextMenuHandlers\\Guarded";
+  found::TRegistry reg;
+  reg.SetRootKey(found::kHkeyClassesRoot);
+  struct Cleanup {
+    ~Cleanup() {
+      found::TRegistry r;
+      r.SetRootKey(found::kHkeyClassesRoot);
+      (void)r.DeleteKey("\\.cobaltro");
+      (void)r.DeleteKey("\\cobaltreadonlyfile");
+    }
+  } cleanup;
+  ASSERT_TRUE(reg.OpenKey("\\.cobaltro", true));
+  reg.WriteString("", cls.substr(1));
+  ASSERT_TRUE(reg.OpenKey(command, true));
+  reg.WriteString("", found::GlobalVars.WindowsDir + "notepad.exe %1");
+  ASSERT_TRUE(reg.OpenKey(handler, true));
+  reg.CloseKey();
+  // Read, delete (so the test can clean up) and change the access list; not write.
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSDWD;;;WD)", SDDL_REVISION_1, &sd,
+                                                                    nullptr));
+  for (const std::string& path : {command, handler}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, found::Widen(path.substr(1)).c_str(), 0, WRITE_DAC, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_FALSE(reg.OpenKey(path, false)) << path << ": the server must refuse full access for the test to hold";
+    EXPECT_TRUE(reg.KeyExists(path));
+  }
+  LocalFree(sd);
+
+  Run({6});
+  EXPECT_EQ(fatal_, "");
+  for (const auto& header : host_.problems.Roots()) {
+    for (const auto& row : header->children) {
+      EXPECT_EQ(found::UpperCase(row->data.KeyPath).find("COBALTREADONLYFILE"), std::string::npos)
+          << row->data.KeyPath << ": " << row->data.Reason;
+    }
+  }
 }
 
 // The entries the 64-bit prefix's tests register once as 32-bit and once as
