@@ -13,23 +13,35 @@ HKEY RootHkey(RootHandle root) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
 }
 
+// How far an enumeration runs. Where the size query told the count, it stops
+// there and saves the call that only answers "no more items" (a round trip to
+// the registry server under Wine, for every key a scan reads). The count of a
+// key below HKEY_CLASSES_ROOT is not trusted: Windows merges the user's and
+// the machine's classes there. Where the query failed (Wine's Perflib\009
+// still enumerates), it runs to the end.
+DWORD EnumerationEnd(bool queried, bool countsExact, DWORD count) {
+  return queried && countsExact ? count : MAXDWORD;
+}
+
 class Win32Key : public RegKey {
  public:
-  explicit Win32Key(HKEY key) : key_(key) {}
+  Win32Key(HKEY key, bool countsExact) : key_(key), countsExact_(countsExact) {}
 
   bool SubKeyNames(std::vector<std::string>& out) override {
     // The sizes are a hint only: Wine cannot tell them for some keys
     // (Perflib\009) that still enumerate.
     DWORD count = 0, maxLen = 0;
-    if (RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    const bool queried = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    if (!queried) {
       count = 0;
       maxLen = 255;
     }
+    const DWORD end = EnumerationEnd(queried, countsExact_, count);
     std::vector<std::string> names;
     names.reserve(count);
     std::vector<wchar_t> buf(maxLen + 2 > 257 ? maxLen + 2 : 257);
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0; i < end; ++i) {
       DWORD len = static_cast<DWORD>(buf.size());
       const LONG rc = RegEnumKeyExW(key_.get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
       if (rc == ERROR_NO_MORE_ITEMS) break;
@@ -47,15 +59,17 @@ class Win32Key : public RegKey {
 
   bool ValueNames(std::vector<std::string>& out) override {
     DWORD count = 0, maxLen = 0;
-    if (RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxLen,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    const bool queried = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                          &maxLen, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    if (!queried) {
       count = 0;
       maxLen = 16383;
     }
+    const DWORD end = EnumerationEnd(queried, countsExact_, count);
     std::vector<std::string> names;
     names.reserve(count);
     std::vector<wchar_t> buf(maxLen + 2);
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0; i < end; ++i) {
       DWORD len = static_cast<DWORD>(buf.size());
       const LONG rc = RegEnumValueW(key_.get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
       if (rc == ERROR_NO_MORE_ITEMS) break;
@@ -76,18 +90,20 @@ class Win32Key : public RegKey {
   // registry server under Wine, a system call on Windows).
   bool Values(std::vector<NamedValue>& out, size_t limit) override {
     DWORD count = 0, maxName = 0, maxData = 0;
-    if (RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName,
-                         &maxData, nullptr, nullptr) != ERROR_SUCCESS) {
+    const bool queried = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                          &maxName, &maxData, nullptr, nullptr) == ERROR_SUCCESS;
+    if (!queried) {
       count = 0;
       maxName = 16383;
       maxData = 4096;
     }
+    const DWORD end = EnumerationEnd(queried, countsExact_, count);
     std::vector<NamedValue> values;
     values.reserve(count < limit ? count : limit);
     std::vector<wchar_t> name(maxName + 2);
     std::vector<std::uint8_t> data(maxData + 2 > 256 ? maxData + 2 : 256);
     int retries = 0;
-    for (DWORD i = 0; values.size() < limit;) {
+    for (DWORD i = 0; i < end && values.size() < limit;) {
       DWORD nameLen = static_cast<DWORD>(name.size());
       DWORD dataLen = static_cast<DWORD>(data.size());
       DWORD type = 0;
@@ -165,6 +181,7 @@ class Win32Key : public RegKey {
 
  private:
   UniqueHkey key_;
+  bool countsExact_;
 };
 
 }  // namespace
@@ -184,7 +201,7 @@ std::unique_ptr<RegKey> Win32Registry::Open(RootHandle root, const std::string& 
     rc = RegOpenKeyExW(RootHkey(root), wpath.c_str(), 0, sam, key.put());
   }
   if (rc != ERROR_SUCCESS) return nullptr;
-  return std::make_unique<Win32Key>(key.release());
+  return std::make_unique<Win32Key>(key.release(), root != kHkeyClassesRoot);
 }
 
 // Only the native view reaches the 32-bit keys at their Wow6432Node paths.
@@ -201,7 +218,7 @@ bool Win32Registry::DeleteTree(RootHandle root, const std::string& path) {
         ERROR_SUCCESS) {
       return false;
     }
-    Win32Key lister(key.release());
+    Win32Key lister(key.release(), root != kHkeyClassesRoot);
     std::vector<std::string> names;
     if (!lister.SubKeyNames(names)) return false;
     for (const auto& name : names) all = DeleteTree(root, path + "\\" + name) && all;
