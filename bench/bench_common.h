@@ -12,6 +12,13 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
+// How often the stand-in GUI thread looks at its flag when no step comes. The
+// workers' ends arrive as steps, so it need not wake at all: a real GUI
+// thread idles in its message loop. Under Wine a thread that woke every 5 ms
+// made the strict floor of a scan 3 to 40 % slower: each wake is a round trip
+// to the server the worker's registry calls wait for.
+constexpr std::chrono::milliseconds kIdleGui = std::chrono::seconds(1);
+
 inline double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }

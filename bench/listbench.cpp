@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
       ended = true;
       fatal = t.FatalException();
     };
-    if (!gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30)) || !host.done || !host.iconsDone ||
+    if (!gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30), bench::kIdleGui) || !host.done || !host.iconsDone ||
         !fatal.empty()) {
       std::fprintf(stderr, "the listing did not complete %s\n", fatal.c_str());
       return 1;

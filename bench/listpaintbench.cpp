@@ -77,7 +77,7 @@ double BareScan(size_t& rows) {
   auto* scan = new cleaner::TScan(gui, list, nullptr);
   scan->FreeOnTerminate = true;
   scan->OnTerminate = [&](found::TThread&) { ended = true; };
-  (void)gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30));
+  (void)gui.ProcessUntil([&] { return ended; }, std::chrono::minutes(30), bench::kIdleGui);
   rows = list.problems.TotalCount();
   return Seconds(t0, Clock::now());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -134,10 +135,13 @@ class CountingRegistry : public found::RegistryStore {
 
   std::unique_ptr<found::RegKey> Open(found::RootHandle root, const std::string& path, found::RegAccess access,
                                       bool create) override {
+    const auto t0 = Clock::now();
     auto key = inner_.Open(root, path, access, create);
+    const double dt = Seconds(t0, Clock::now());
     std::lock_guard<std::mutex> lock(mutex_);
     PerSection& s = perSection[section_.load()];
     ++s.opens;
+    s.seconds += dt;
     const std::string id = std::to_string(root) + "|" + found::UpperCase(path);
     if (key) {
       const auto [at, added] = s.keyIndex.emplace(id, s.keys.size());
@@ -162,6 +166,7 @@ class CountingRegistry : public found::RegistryStore {
   };
   struct PerSection {
     size_t opens = 0, queries = 0, listings = 0, enumerations = 0, valueSteps = 0;
+    double seconds = 0;  // inside the registry: opens, reads and closes
     std::vector<std::pair<found::RootHandle, std::string>> keys, probes;  // distinct, as first asked
     std::vector<KeyUse> uses;  // beside keys
     std::unordered_map<std::string, size_t> keyIndex;
@@ -174,30 +179,35 @@ class CountingRegistry : public found::RegistryStore {
    public:
     Key(std::unique_ptr<found::RegKey> inner, CountingRegistry& owner, int section, size_t index)
         : inner_(std::move(inner)), owner_(owner), section_(section), index_(index) {}
+    ~Key() override {
+      Timed([&] { inner_.reset(); });
+    }
     bool SubKeyNames(std::vector<std::string>& out) override {
       Count(&PerSection::listings);
       Use().subkeys = true;
-      return inner_->SubKeyNames(out);
+      return Timed([&] { return inner_->SubKeyNames(out); });
     }
     bool ValueNames(std::vector<std::string>& out) override {
       Count(&PerSection::listings);
-      const bool ok = inner_->ValueNames(out);
+      const bool ok = Timed([&] { return inner_->ValueNames(out); });
       std::lock_guard<std::mutex> lock(owner_.mutex_);
       Use().listed = std::max(Use().listed, out.size());
       return ok;
     }
-    bool HasSubKeys() override { return inner_->HasSubKeys(); }
+    bool HasSubKeys() override {
+      return Timed([&] { return inner_->HasSubKeys(); });
+    }
     found::QueryStatus Query(const std::string& name, found::RegValue& out) override {
       Count(&PerSection::queries);
       {
         std::lock_guard<std::mutex> lock(owner_.mutex_);
         ++Use().queried;
       }
-      return inner_->Query(name, out);
+      return Timed([&] { return inner_->Query(name, out); });
     }
     bool Values(std::vector<found::NamedValue>& out, size_t limit) override {
       Count(&PerSection::enumerations);
-      const bool ok = inner_->Values(out, limit);
+      const bool ok = Timed([&] { return inner_->Values(out, limit); });
       std::lock_guard<std::mutex> lock(owner_.mutex_);
       owner_.perSection[section_].valueSteps += out.size();
       Use().enumerated += out.size();
@@ -207,6 +217,20 @@ class CountingRegistry : public found::RegistryStore {
     bool DeleteValue(const std::string& name) override { return inner_->DeleteValue(name); }
 
    private:
+    template <typename F>
+    std::invoke_result_t<F> Timed(F f) {
+      const auto t0 = Clock::now();
+      struct Add {
+        Key& key;
+        Clock::time_point t0;
+        ~Add() {
+          const double dt = Seconds(t0, Clock::now());
+          std::lock_guard<std::mutex> lock(key.owner_.mutex_);
+          key.owner_.perSection[key.section_].seconds += dt;
+        }
+      } add{*this, t0};
+      return f();
+    }
     void Count(size_t PerSection::*field) {
       std::lock_guard<std::mutex> lock(owner_.mutex_);
       ++(owner_.perSection[section_].*field);
@@ -332,7 +356,7 @@ ScanResult RunScan(found::QueueDispatcher& gui, CountingFiles* counter) {
     ended = true;
     fatal = t.FatalException();
   };
-  if (!gui.ProcessUntil([&] { return ended; }, std::chrono::hours(4))) {
+  if (!gui.ProcessUntil([&] { return ended; }, std::chrono::hours(4), bench::kIdleGui)) {
     std::fprintf(stderr, "the scan did not end\n");
     std::exit(1);
   }
@@ -434,12 +458,14 @@ Walk WholeRegistry() {
   return w;
 }
 
-void PrintSections(const char* title, const ScanResult& r, const CountingFiles* counter) {
+void PrintSections(const char* title, const ScanResult& r, const CountingFiles* counter,
+                   const CountingRegistry* registry = nullptr) {
   std::printf("%s: %.3f s\n", title, r.seconds);
   std::vector<size_t> order(r.sections.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::printf("  %-48s %9s %7s", "section (scan order)", "seconds", "share");
   if (counter) std::printf(" %9s %9s %9s", "tests", "distinct", "test s");
+  if (registry) std::printf(" %9s %9s", "reg s", "rest s");
   std::printf("\n");
   for (size_t i : order) {
     std::printf("  %-48s %9.3f %6.1f%%", r.sections[i].first.c_str(), r.sections[i].second,
@@ -448,7 +474,17 @@ void PrintSections(const char* title, const ScanResult& r, const CountingFiles* 
       const auto it = counter->perSection.find(static_cast<int>(i));
       if (it != counter->perSection.end()) {
         std::printf(" %9zu %9zu %9.3f", it->second.tests, it->second.distinctHere, it->second.seconds);
+      } else {
+        std::printf(" %29s", "");
       }
+    }
+    if (registry) {
+      // The rest: the section's own work, its hand-overs to the GUI thread.
+      const auto reg = registry->perSection.find(static_cast<int>(i));
+      const double regSeconds = reg == registry->perSection.end() ? 0 : reg->second.seconds;
+      const auto files = counter ? counter->perSection.find(static_cast<int>(i)) : decltype(counter->perSection.end()){};
+      const double fileSeconds = counter && files != counter->perSection.end() ? files->second.seconds : 0;
+      std::printf(" %9.3f %9.3f", regSeconds, r.sections[i].second - regSeconds - fileSeconds);
     }
     std::printf("\n");
   }
@@ -545,7 +581,7 @@ int main(int argc, char** argv) {
   const ScanResult counted = RunScan(gui, &counter);
   found::CurrentPlatform().files = &files;
   found::CurrentPlatform().registry = &registryStore;
-  PrintSections("full scan with counting file system", counted, &counter);
+  PrintSections("full scan with counting file system and registry", counted, &counter, &registryCounter);
   size_t missing = 0;
   for (const auto& d : counter.distinct) missing += d.exists ? 0 : 1;
   std::printf("existence tests: %zu made, %zu distinct paths (%zu distinct as written, with kind), %.2f tests per path\n",

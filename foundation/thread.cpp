@@ -1,5 +1,6 @@
 #include "foundation/thread.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace found {
@@ -37,14 +38,15 @@ void QueueDispatcher::Send(const std::function<void()>& fn) {
   if (item->error) std::rethrow_exception(item->error);
 }
 
-bool QueueDispatcher::ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool QueueDispatcher::ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                                   std::chrono::milliseconds poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     std::shared_ptr<Item> item;
     {
       std::unique_lock lock(mutex_);
-      // done() may turn true without a step (a worker's flag), so look again often.
-      if (!wake_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue_.empty(); })) {
+      // done() may turn true without a step (a worker's flag), so look again every poll.
+      if (!wake_.wait_for(lock, std::min(poll, timeout), [&] { return !queue_.empty(); })) {
         if (std::chrono::steady_clock::now() >= deadline) return done();
         continue;
       }

@@ -36,9 +36,13 @@ class QueueDispatcher : public GuiDispatcher {
   ~QueueDispatcher() override;
   void Send(const std::function<void()>& fn) override;
   bool IsGuiThread() const override { return std::this_thread::get_id() == gui_; }
-  // Runs steps until done() holds (checked after every step) or the time is up.
+  // Runs steps until done() holds or the time is up. done() is looked at
+  // after every step and, when no step comes, every `poll`: a caller whose
+  // done() only turns in a step can wait without waking at all, as a GUI
+  // thread idles in its message loop.
   bool ProcessUntil(const std::function<bool()>& done,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                    std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                    std::chrono::milliseconds poll = std::chrono::milliseconds(5));
 
  private:
   struct Item;
