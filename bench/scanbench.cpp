@@ -697,6 +697,20 @@ int main(int argc, char** argv) {
   std::printf("scan/strict floor:");
   for (double sec : plain) std::printf(" %.2f", sec / strict);
   std::printf("\n");
+  // Scan and strict floor in turn. The machine's speed drifts over minutes
+  // (under Wine by a third and more), so each of these ratios compares two
+  // runs made one after the other; the median decides.
+  std::vector<double> paired;
+  for (int i = 0; i < runs; ++i) {
+    const double scan = RunScan(gui, nullptr).seconds;
+    const double floorNow = StrictFloor(registryStore, files, allKeys, allUses, allProbes, allPaths);
+    paired.push_back(scan / floorNow);
+    std::printf("  side by side, pair %d: scan %.3f s, strict floor %.3f s, ratio %.2f\n", i + 1, scan, floorNow,
+                scan / floorNow);
+  }
+  std::sort(paired.begin(), paired.end());
+  std::printf("scan/strict floor side by side: median %.2f of %d pairs (%.2f to %.2f)\n", paired[paired.size() / 2],
+              runs, paired.front(), paired.back());
   bench::PrintMemory("at the end", bench::ReadMemory());
   return 0;
 }
