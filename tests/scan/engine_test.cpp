@@ -225,6 +225,23 @@ TEST_F(ScanFixture, TheFasterPathsGiveTheSameFindings) {
   SetText(found::kHkeyLocalMachine, "\\SOFTWARE\\Classes\\CLSID\\{1}\\InprocServer32", "", "C:\\Gone\\x.dll");
   SetText(found::kHkeyLocalMachine, "\\SOFTWARE\\Classes\\CLSID\\{2}\\InprocServer32", "",
           "C:\\Program Files\\App\\app.exe");
+  // Class keys named again and again, in any case, registered or not: the
+  // interfaces' proxies and type libraries, the file classes' ids and handlers.
+  // {2} is a class, not a type library.
+  const std::string classes = "\\SOFTWARE\\Classes\\";
+  const std::vector<std::pair<std::string, std::string>> interfaces = {
+      {"{I1}", "{2}"}, {"{I2}", "{2}"}, {"{I3}", "{GONE}"}, {"{I4}", "{gone}"}, {"{I5}", "{Gone}"}};
+  for (const auto& [id, proxy] : interfaces) {
+    SetText(found::kHkeyLocalMachine, classes + "Interface\\" + id + "\\ProxyStubClsid32", "", proxy);
+    SetText(found::kHkeyLocalMachine, classes + "Interface\\" + id + "\\TypeLib", "", id == "{I1}" ? "{L}" : id == "{I2}" ? "{2}" : "{NoLib}");
+  }
+  SetText(found::kHkeyLocalMachine, classes + "TypeLib\\{L}\\1.0", "", "Library");
+  for (const std::string& cls : {"onefile", "twofile"}) {
+    SetText(found::kHkeyLocalMachine, classes + "." + cls.substr(0, 3), "", cls);
+    SetText(found::kHkeyLocalMachine, classes + cls + "\\CLSID", "", cls == "onefile" ? "{2}" : "{GONE}");
+    SetText(found::kHkeyLocalMachine, classes + cls + "\\shellex\\ContextMenuHandlers\\Menu", "", "{gone}");
+    MakeKey(found::kHkeyLocalMachine, classes + cls + "\\shellex\\ContextMenuHandlers\\{2}");
+  }
   std::vector<int> all;
   for (const auto& section : cleaner::kSections) all.push_back(section.id);
 
@@ -245,6 +262,12 @@ TEST_F(ScanFixture, TheFasterPathsGiveTheSameFindings) {
   RunScan(all);
   const std::vector<std::string> plain = findings();
   EXPECT_FALSE(plain.empty());
+  const auto rowsFor = [&](const std::string& part) {
+    return std::count_if(plain.begin(), plain.end(),
+                         [&](const std::string& row) { return row.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(rowsFor("missing CLSID {"), 7) << "three interfaces' proxies, a class id and a handler of each class";
+  EXPECT_EQ(rowsFor("missing type library"), 4);
   cleaner::TScan::CacheExistence = true;
   RunScan(all);
   EXPECT_EQ(findings(), plain) << "remembered answers";
