@@ -8,6 +8,7 @@ namespace found {
 struct QueueDispatcher::Item {
   std::function<void()> fn;
   bool done = false;
+  bool posted = false;  // nobody waits for it
   std::exception_ptr error;
 };
 
@@ -38,6 +39,16 @@ void QueueDispatcher::Send(const std::function<void()>& fn) {
   if (item->error) std::rethrow_exception(item->error);
 }
 
+bool QueueDispatcher::Post(std::function<void()> fn) {
+  auto item = std::make_shared<Item>();
+  item->fn = std::move(fn);
+  item->posted = true;
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(item));
+  wake_.notify_all();
+  return true;
+}
+
 bool QueueDispatcher::ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                                    std::chrono::milliseconds poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -52,6 +63,10 @@ bool QueueDispatcher::ProcessUntil(const std::function<bool()>& done, std::chron
       }
       item = queue_.front();
       queue_.pop_front();
+    }
+    if (item->posted) {
+      item->fn();  // what it raises ends the wait, as it would reach a GUI's handler
+      continue;
     }
     try {
       item->fn();
@@ -84,6 +99,8 @@ void TThread::WaitFor() {
 }
 
 void TThread::Synchronize(const std::function<void()>& fn) { gui_.Send(fn); }
+
+void TThread::Queue(std::function<void()> fn) { (void)gui_.Post(std::move(fn)); }
 
 void TThread::Run() {
   try {

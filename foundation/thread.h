@@ -24,6 +24,14 @@ class GuiDispatcher {
   // Runs fn on the GUI thread and returns after it ran; an exception it
   // raises reaches the caller. On the GUI thread it runs fn at once.
   virtual void Send(const std::function<void()>& fn) = 0;
+  // Runs fn on the GUI thread later and returns at once; steps posted and
+  // sent from one thread run in the order they were handed over. False when
+  // the step was dropped (the GUI has shut down). A dispatcher that cannot
+  // wait apart runs it as Send does.
+  virtual bool Post(std::function<void()> fn) {
+    Send(fn);
+    return true;
+  }
   virtual bool IsGuiThread() const = 0;
 };
 
@@ -35,6 +43,8 @@ class QueueDispatcher : public GuiDispatcher {
   // Waits for workers still inside Send (their step ran, they have not woken).
   ~QueueDispatcher() override;
   void Send(const std::function<void()>& fn) override;
+  // A posted step that raises ends ProcessUntil with its exception.
+  bool Post(std::function<void()> fn) override;
   bool IsGuiThread() const override { return std::this_thread::get_id() == gui_; }
   // Runs steps until done() holds or the time is up. done() is looked at
   // after every step and, when no step comes, every `poll`: a caller whose
@@ -80,6 +90,9 @@ class TThread {
   void Start();
   virtual void Execute() = 0;
   void Synchronize(const std::function<void()>& fn);
+  // Hands fn to the GUI thread without waiting for it; it runs before any
+  // step handed over after it, the termination step included.
+  void Queue(std::function<void()> fn);
   GuiDispatcher& Gui() { return gui_; }
 
  private:

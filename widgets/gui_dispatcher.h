@@ -37,7 +37,7 @@ class MessageWindowDispatcher final : public found::GuiDispatcher {
 
   // Runs fn later on the GUI thread without waiting, from any thread; an
   // exception it raises goes to the GUI's exception handler. False once shut down.
-  bool Post(std::function<void()> fn);
+  bool Post(std::function<void()> fn) override;
 
   // GUI thread only; see the contract above. Safe to call twice.
   void Shutdown();

@@ -263,16 +263,31 @@ void TScan::ReportProgress(int position, const std::string& keyText) {
   if (ProgressCounter >= threshold) {
     SectionPosition = position;
     KeyText = keyText;
-    Synchronize([this] { ShowProgress(); });
+    FlushRows();
+    // The worker need not wait while the dialog shows where it is: the step
+    // carries its own copy and runs before any later one. A few at most are
+    // on their way, so the dialog never lags far; past that a report waits.
+    constexpr int kMostOnTheWay = 8;
+    if (progressOnTheWay_ < kMostOnTheWay) {
+      ++progressOnTheWay_;
+      Queue([this, position, keyText] {
+        --progressOnTheWay_;
+        ShowProgress(position, keyText);
+      });
+    } else {
+      Synchronize([this] { ShowProgress(); });
+    }
     ProgressCounter = 0;
   }
   ++ProgressCounter;
 }
 
-void TScan::ShowProgress() {
+void TScan::ShowProgress() { ShowProgress(SectionPosition, KeyText); }
+
+void TScan::ShowProgress(int position, const std::string& keyText) {
   if (Terminated() || !Dialog) return;
-  Dialog->SetKeyText(KeyText);
-  Dialog->SetSectionPosition(SectionPosition);
+  Dialog->SetKeyText(keyText);
+  Dialog->SetSectionPosition(position);
 }
 
 bool TScan::IsKeyEmpty(std::uint32_t rootKey, const std::string& keyPath, bool recurse) {

@@ -55,6 +55,7 @@ class TScan : public found::TThread {
   void ShowSection();
   void ReportProgress(int position, const std::string& keyText);
   void ShowProgress();
+  void ShowProgress(int position, const std::string& keyText);
   [[nodiscard]] bool IsKeyEmpty(std::uint32_t rootKey, const std::string& keyPath, bool recurse);
 
   // What the scanners call: header, problem rows and the section's end, each
@@ -165,6 +166,7 @@ class TScan : public found::TThread {
   std::string selection_;
   const IgnoreList ignored_;
   int ignoredCount_ = 0;
+  std::atomic<int> progressOnTheWay_{0};  // progress steps handed over, not yet shown
   std::unordered_map<std::string, bool> classKeys_;  // upper-cased path from the root: registered
   // Problems found and not yet in the list; they go together, since each GUI
   // step costs the worker a wait for the GUI thread.

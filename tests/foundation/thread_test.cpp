@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
+#include <string>
+#include <chrono>
 
 #include "foundation/registry.h"
 #include "foundation/thread.h"
@@ -19,6 +22,7 @@ class Worker : public TThread {
   ~Worker() override {
     if (destroyed_) destroyed_->store(true);
   }
+  using TThread::Queue;
   using TThread::Synchronize;
 
  protected:
@@ -48,6 +52,33 @@ TEST(Thread, SynchronizeRunsOnTheGuiThreadWhileTheWorkerWaits) {
   worker.WaitFor();
   EXPECT_EQ(onGui, (std::vector<bool>{true, true, true}));
   EXPECT_TRUE(seenAfterStep);
+}
+
+// Queued steps do not hold the worker, yet run in the order of every step
+// handed over, and all of them before the termination step: a worker freed at
+// its end is still there for each.
+TEST(Thread, QueuedStepsRunInOrderWithSentOnesAndBeforeTheEnd) {
+  QueueDispatcher gui;
+  std::vector<std::string> order;
+  std::atomic<bool> queuedAll{false};
+  std::atomic<bool> destroyed{false};
+  auto* worker = new Worker(
+      gui,
+      [&](Worker& w) {
+        w.Queue([&] { order.push_back("q1"); });
+        w.Queue([&] { order.push_back("q2"); });
+        queuedAll = true;  // reached without the GUI thread running anything
+        w.Synchronize([&] { order.push_back("s3"); });
+        w.Queue([&] { order.push_back("q4"); });
+      },
+      &destroyed);
+  worker->FreeOnTerminate = true;
+  worker->OnTerminate = [&](TThread&) { order.push_back("end"); };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!queuedAll && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(queuedAll) << "queuing must not wait for the GUI thread";
+  ASSERT_TRUE(gui.ProcessUntil([&] { return destroyed.load(); }));
+  EXPECT_EQ(order, (std::vector<std::string>{"q1", "q2", "s3", "q4", "end"}));
 }
 
 TEST(Thread, OnTerminateRunsOnTheGuiThreadAfterAnErrorAndFreesTheWorker) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "foundation/registry.h"
@@ -105,6 +106,36 @@ TEST(GuiDispatcher, ShutdownRunsTheWaitingStepAndReleasesLaterSenders) {
   EXPECT_FALSE(gui.Post([&] { ranAfterShutdown = true; }));
   widgets_test::FlushMessages();
   EXPECT_FALSE(ranAfterShutdown);
+}
+
+// A worker's progress goes by Post, its rows and its end by Send: the GUI
+// must see them in the order they were handed over.
+TEST(GuiDispatcher, PostedAndSentStepsRunInTheOrderTheyWereHandedOver) {
+  MessageWindowDispatcher gui;
+  std::vector<int> order;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 6; ++i) {
+      if (i % 3 == 2) {
+        gui.Send([&order, i] { order.push_back(i); });
+      } else {
+        ASSERT_TRUE(gui.Post([&order, i] { order.push_back(i); }));
+      }
+    }
+    done = true;
+  });
+  MSG msg;
+  const DWORD start = GetTickCount();
+  while (!done && GetTickCount() - start < 30000) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&msg);
+    } else {
+      Sleep(1);
+    }
+  }
+  worker.join();
+  widgets_test::FlushMessages();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(GuiDispatcher, PostedStepsRunInOrderOnTheGuiThread) {
