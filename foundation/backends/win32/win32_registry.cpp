@@ -13,34 +13,16 @@ HKEY RootHkey(RootHandle root) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
 }
 
-// How far an enumeration runs. Where the size query told the count, it stops
-// there and saves the call that only answers "no more items" (a round trip to
-// the registry server under Wine, for every key a scan reads). The count of a
-// key below HKEY_CLASSES_ROOT is not trusted: Windows merges the user's and
-// the machine's classes there. Where the query failed (Wine's Perflib\009
-// still enumerates), it runs to the end.
-DWORD EnumerationEnd(bool queried, bool countsExact, DWORD count) {
-  return queried && countsExact ? count : MAXDWORD;
-}
-
 class Win32Key : public RegKey {
  public:
-  Win32Key(HKEY key, bool countsExact) : key_(key), countsExact_(countsExact) {}
+  Win32Key(HKEY key, RootHandle root) : key_(key), countsExact_(root != kHkeyClassesRoot) {}
 
   bool SubKeyNames(std::vector<std::string>& out) override {
-    // The sizes are a hint only: Wine cannot tell them for some keys
-    // (Perflib\009) that still enumerate.
-    DWORD count = 0, maxLen = 0;
-    const bool queried = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    if (!queried) {
-      count = 0;
-      maxLen = 255;
-    }
-    const DWORD end = EnumerationEnd(queried, countsExact_, count);
+    const Sizes sizes = QuerySizes();
+    const DWORD end = EnumerationEnd(sizes, sizes.subKeys);
     std::vector<std::string> names;
-    names.reserve(count);
-    std::vector<wchar_t> buf(maxLen + 2 > 257 ? maxLen + 2 : 257);
+    names.reserve(sizes.subKeys);
+    std::vector<wchar_t> buf(sizes.maxSubKeyName + 2 > 257 ? sizes.maxSubKeyName + 2 : 257);
     for (DWORD i = 0; i < end; ++i) {
       DWORD len = static_cast<DWORD>(buf.size());
       const LONG rc = RegEnumKeyExW(key_.get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
@@ -58,17 +40,11 @@ class Win32Key : public RegKey {
   }
 
   bool ValueNames(std::vector<std::string>& out) override {
-    DWORD count = 0, maxLen = 0;
-    const bool queried = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                                          &maxLen, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    if (!queried) {
-      count = 0;
-      maxLen = 16383;
-    }
-    const DWORD end = EnumerationEnd(queried, countsExact_, count);
+    const Sizes sizes = QuerySizes();
+    const DWORD end = EnumerationEnd(sizes, sizes.values);
     std::vector<std::string> names;
-    names.reserve(count);
-    std::vector<wchar_t> buf(maxLen + 2);
+    names.reserve(sizes.values);
+    std::vector<wchar_t> buf(sizes.maxValueName + 2);
     for (DWORD i = 0; i < end; ++i) {
       DWORD len = static_cast<DWORD>(buf.size());
       const LONG rc = RegEnumValueW(key_.get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
@@ -89,19 +65,12 @@ class Win32Key : public RegKey {
   // of a listing of names and a query per value (each a round trip to the
   // registry server under Wine, a system call on Windows).
   bool Values(std::vector<NamedValue>& out, size_t limit) override {
-    DWORD count = 0, maxName = 0, maxData = 0;
-    const bool queried = RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                                          &maxName, &maxData, nullptr, nullptr) == ERROR_SUCCESS;
-    if (!queried) {
-      count = 0;
-      maxName = 16383;
-      maxData = 4096;
-    }
-    const DWORD end = EnumerationEnd(queried, countsExact_, count);
+    const Sizes sizes = QuerySizes();
+    const DWORD end = EnumerationEnd(sizes, sizes.values);
     std::vector<NamedValue> values;
-    values.reserve(count < limit ? count : limit);
-    std::vector<wchar_t> name(maxName + 2);
-    std::vector<std::uint8_t> data(maxData + 2 > 256 ? maxData + 2 : 256);
+    values.reserve(sizes.values < limit ? sizes.values : limit);
+    std::vector<wchar_t> name(sizes.maxValueName + 2);
+    std::vector<std::uint8_t> data(sizes.maxValueData + 2 > 256 ? sizes.maxValueData + 2 : 256);
     int retries = 0;
     for (DWORD i = 0; i < end && values.size() < limit;) {
       DWORD nameLen = static_cast<DWORD>(name.size());
@@ -180,6 +149,32 @@ class Win32Key : public RegKey {
   }
 
  private:
+  // The counts and longest names a listing needs, from one size query. They
+  // are a hint for the buffers only where the query fails: Wine cannot tell
+  // them for some keys (Perflib\009) that still enumerate.
+  struct Sizes {
+    bool queried = false;
+    DWORD subKeys = 0, maxSubKeyName = 255, values = 0, maxValueName = 16383, maxValueData = 4096;
+  };
+  Sizes QuerySizes() {
+    Sizes s;
+    if (RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, &s.subKeys, &s.maxSubKeyName, nullptr, &s.values,
+                         &s.maxValueName, &s.maxValueData, nullptr, nullptr) == ERROR_SUCCESS) {
+      s.queried = true;
+    } else {
+      s = Sizes{};  // a failed query may have written some of them
+    }
+    return s;
+  }
+  // How far an enumeration runs. Where the size query told the count, it
+  // stops there and saves the call that only answers "no more items" (a round
+  // trip to the registry server under Wine, for every key a scan reads). The
+  // count of a key below HKEY_CLASSES_ROOT is not trusted: Windows merges the
+  // user's and the machine's classes there. Without a count it runs to the end.
+  DWORD EnumerationEnd(const Sizes& sizes, DWORD count) const {
+    return sizes.queried && countsExact_ ? count : MAXDWORD;
+  }
+
   UniqueHkey key_;
   bool countsExact_;
 };
@@ -201,7 +196,7 @@ std::unique_ptr<RegKey> Win32Registry::Open(RootHandle root, const std::string& 
     rc = RegOpenKeyExW(RootHkey(root), wpath.c_str(), 0, sam, key.put());
   }
   if (rc != ERROR_SUCCESS) return nullptr;
-  return std::make_unique<Win32Key>(key.release(), root != kHkeyClassesRoot);
+  return std::make_unique<Win32Key>(key.release(), root);
 }
 
 // Only the native view reaches the 32-bit keys at their Wow6432Node paths.
@@ -218,7 +213,7 @@ bool Win32Registry::DeleteTree(RootHandle root, const std::string& path) {
         ERROR_SUCCESS) {
       return false;
     }
-    Win32Key lister(key.release(), root != kHkeyClassesRoot);
+    Win32Key lister(key.release(), root);
     std::vector<std::string> names;
     if (!lister.SubKeyNames(names)) return false;
     for (const auto& name : names) all = DeleteTree(root, path + "\\" + name) && all;
