@@ -100,7 +100,7 @@ void TThread::WaitFor() {
 
 void TThread::Synchronize(const std::function<void()>& fn) { gui_.Send(fn); }
 
-void TThread::Queue(std::function<void()> fn) { (void)gui_.Post(std::move(fn)); }
+bool TThread::Queue(std::function<void()> fn) { return gui_.Post(std::move(fn)); }
 
 void TThread::Run() {
   try {

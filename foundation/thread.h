@@ -91,8 +91,9 @@ class TThread {
   virtual void Execute() = 0;
   void Synchronize(const std::function<void()>& fn);
   // Hands fn to the GUI thread without waiting for it; it runs before any
-  // step handed over after it, the termination step included.
-  void Queue(std::function<void()> fn);
+  // step handed over after it, the termination step included. False when the
+  // GUI took no step (it has shut down).
+  bool Queue(std::function<void()> fn);
   GuiDispatcher& Gui() { return gui_; }
 
  private:

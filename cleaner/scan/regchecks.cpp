@@ -51,12 +51,12 @@ size_t FolderPrefix(const std::string& path) {
   return 0;
 }
 
-bool ValueTargetExistsExpanded(std::string text) {
-  if (text.find("?:\\") != std::string::npos) return true;
-  const size_t drive = text.find(":\\");
+bool ValueTargetExistsExpanded(const std::string& value) {
+  if (value.find("?:\\") != std::string::npos) return true;
+  const size_t drive = value.find(":\\");
   if (drive == std::string::npos) return true;
   // From the drive letter (a ":\" at the very start has none before it).
-  text = text.substr(drive == 0 ? 0 : drive - 1);
+  const std::string text = value.substr(drive == 0 ? 0 : drive - 1);
   const size_t kept = FolderPrefix(text);
   std::string rest = text.substr(kept);
   for (char c : {'\'', '"', ',', '(', ';', '|'}) rest = CutAt(rest, c);

@@ -14,7 +14,7 @@ void TScan::WalkKeyValues(TRegistry& registry, std::uint32_t rootKey, double fra
                           const std::vector<std::string>& exclusions, const std::string& keyPath) {
   const std::string upperPath = found::UpperCase(keyPath);
   for (const auto& exclusion : exclusions) {
-    if (upperPath.find(found::UpperCase(exclusion)) != std::string::npos) return;
+    if (upperPath.find(exclusion) != std::string::npos) return;
   }
   // A key both views of 64-bit Windows share is walked once, in the native view.
   if (upperPath.find("WOW6432NODE") != std::string::npos && found::HasWow32View() &&
@@ -34,7 +34,7 @@ void TScan::WalkKeyValues(TRegistry& registry, std::uint32_t rootKey, double fra
     }
     const std::string& name = value.name;
     const std::string text = found::DecodeRegText(value.value.data);
-    ReportProgress(Position(fraction * 100), keyPath.substr(1) + "\\" + name);
+    ReportProgress(Position(fraction * 100), keyPath, name);
     if (ValueTargetExists(text)) continue;
     AddProblem(rootKey, keyPath, name, text,
                "The entry " + name + " points to the missing file or folder " + text, kKindDeleteValue);

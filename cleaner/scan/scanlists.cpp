@@ -102,7 +102,7 @@ void TScan::ScanSharedPrograms() {
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
       const std::string& name = values[i].name;
-      ReportProgress(Position(span * (i + 1) / n + span * view), shared.substr(1) + "\\" + name);
+      ReportProgress(Position(span * (i + 1) / n + span * view), shared, name);
       // A count stored any other way than as a number counts as one user.
       const std::int32_t count = CountOf(values[i]);
       if (!ValueTargetExists(name)) {
@@ -138,7 +138,7 @@ void TScan::ScanSoftwareLocations() {
     if (program && found::UpperCase(*program) == found::UpperCase(name) && !folder.empty()) {
       path = found::AddBackslash(folder) + *program;
     }
-    ReportProgress(Position(100.0 * (i + 1) / n), appPaths.substr(1) + "\\" + name);
+    ReportProgress(Position(100.0 * (i + 1) / n), appPaths, name);
     if (!program || path.empty() || path.find(':') == std::string::npos || TargetExists(path)) continue;
     AddProblem(found::kHkeyLocalMachine, appPaths + "\\" + name, "", "",
                "The indicated file " + path + " could not be found.", kKindDeleteKey);
@@ -167,7 +167,7 @@ void TScan::ScanAddRemovePrograms() {
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
       const std::string& name = entries[i];
-      ReportProgress(Position(span * (i + 1) / n + span * view), uninstall.substr(1) + "\\" + name);
+      ReportProgress(Position(span * (i + 1) / n + span * view), uninstall, name);
       const std::string entry = uninstall + "\\" + name;
       if (!registry.OpenKey(entry, false)) continue;
       CheckUninstallEntry(registry, entry);

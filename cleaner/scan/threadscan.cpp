@@ -69,7 +69,7 @@ void TScan::CheckValueList(std::uint32_t rootKey, const std::string& keyPath, in
     for (size_t i = 0; i < n; ++i) {
       if (Terminated()) break;
       const auto text = TextOf(values[i]);
-      ReportProgress(Position(span * (i + 1) / n + 50 * part + span * view), path.substr(1) + "\\" + values[i].name);
+      ReportProgress(Position(span * (i + 1) / n + 50 * part + span * view), path, values[i].name);
       judge(path, values[i].name, text);
     }
     registry.CloseKey();
@@ -121,11 +121,31 @@ void TScan::Synchronize(const std::function<void()>& step) {
 
 void TScan::FlushRows() {
   if (rows_.empty()) return;
-  std::vector<PendingRow> rows;
-  rows.swap(rows_);
-  found::TThread::Synchronize([&] {
-    for (const PendingRow& row : rows) AddRow(row);
-  });
+  auto rows = std::make_shared<std::vector<PendingRow>>();
+  rows->swap(rows_);
+  const std::function<void()> addRows = [this, rows] {
+    for (const PendingRow& row : *rows) AddRow(row);
+  };
+  // One row a step (the plain path) waits for each, as a test that stops the
+  // scan when a row arrives needs.
+  if (RowsPerStep > 1 && HandOver(addRows)) return;
+  found::TThread::Synchronize(addRows);
+}
+
+bool TScan::HandOver(const std::function<void()>& step) {
+  // A few steps at most are on their way, so the list and the dialog never
+  // lag far and the rows in flight stay few; past that the worker waits.
+  constexpr int kMostOnTheWay = 8;
+  if (stepsOnTheWay_ >= kMostOnTheWay) return false;
+  ++stepsOnTheWay_;
+  if (Queue([this, step] {
+        --stepsOnTheWay_;
+        step();
+      })) {
+    return true;
+  }
+  --stepsOnTheWay_;
+  return false;
 }
 
 void TScan::Dispatch() {
@@ -258,28 +278,34 @@ void TScan::ShowSection() {
   Dialog->SetOverallPosition(OverallPosition);
 }
 
+bool TScan::ProgressDue() const { return ProgressCounter >= (SectionName == "ShortCuts" ? 0 : 50); }
+
 void TScan::ReportProgress(int position, const std::string& keyText) {
-  const int threshold = SectionName == "ShortCuts" ? 0 : 50;
-  if (ProgressCounter >= threshold) {
-    SectionPosition = position;
-    KeyText = keyText;
-    FlushRows();
-    // The worker need not wait while the dialog shows where it is: the step
-    // carries its own copy and runs before any later one. A few at most are
-    // on their way, so the dialog never lags far; past that a report waits.
-    constexpr int kMostOnTheWay = 8;
-    if (progressOnTheWay_ < kMostOnTheWay) {
-      ++progressOnTheWay_;
-      Queue([this, position, keyText] {
-        --progressOnTheWay_;
-        ShowProgress(position, keyText);
-      });
-    } else {
-      Synchronize([this] { ShowProgress(); });
-    }
-    ProgressCounter = 0;
+  if (!ProgressDue()) {
+    ++ProgressCounter;
+    return;
   }
-  ++ProgressCounter;
+  SectionPosition = position;
+  KeyText = keyText;
+  FlushRows();
+  // The worker need not wait while the dialog shows where it is: the step
+  // carries its own copy and runs before any later one.
+  if (!HandOver([this, position, keyText] { ShowProgress(position, keyText); })) {
+    Synchronize([this] { ShowProgress(); });
+  }
+  ProgressCounter = 1;
+}
+
+void TScan::ReportProgress(int position, std::string_view keyPath, std::string_view name) {
+  // Most values pass without a report: their text is put together only for one.
+  if (!ProgressDue()) {
+    ++ProgressCounter;
+    return;
+  }
+  std::string keyText(keyPath.substr(1));
+  keyText += '\\';
+  keyText += name;
+  ReportProgress(position, keyText);
 }
 
 void TScan::ShowProgress() { ShowProgress(SectionPosition, KeyText); }

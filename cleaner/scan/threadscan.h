@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,9 @@ class TScan : public found::TThread {
   void AnnounceSection(int ordinal, const std::string& caption);
   void ShowSection();
   void ReportProgress(int position, const std::string& keyText);
+  // The same with the key text "keyPath without its leading backslash,
+  // backslash, name".
+  void ReportProgress(int position, std::string_view keyPath, std::string_view name);
   void ShowProgress();
   void ShowProgress(int position, const std::string& keyText);
   [[nodiscard]] bool IsKeyEmpty(std::uint32_t rootKey, const std::string& keyPath, bool recurse);
@@ -117,7 +121,8 @@ class TScan : public found::TThread {
   void CheckValueList(std::uint32_t rootKey, const std::string& keyPath, int part, const ValueJudge& judge);
 
   // Walks keyPath and every key below it for text values that name missing
-  // files; shared by several scanners.
+  // files; shared by several scanners. A key whose path holds one of the
+  // exclusions (in upper case) is left out with everything below it.
   void WalkKeyValues(found::TRegistry& registry, std::uint32_t rootKey, double fraction,
                      const std::vector<std::string>& exclusions, const std::string& keyPath);
 
@@ -139,6 +144,11 @@ class TScan : public found::TThread {
   void AddRow(const PendingRow& row);
   // Hands the rows found so far to the list in one GUI step.
   void FlushRows();
+  // Whether the next progress report goes to the dialog.
+  bool ProgressDue() const;
+  // Queues a GUI step unless too many are on their way or the GUI took none;
+  // false when the caller must send it instead.
+  bool HandOver(const std::function<void()>& step);
 
   void Dispatch();
   void RunSection(const SectionInfo& section);
@@ -166,10 +176,10 @@ class TScan : public found::TThread {
   std::string selection_;
   const IgnoreList ignored_;
   int ignoredCount_ = 0;
-  std::atomic<int> progressOnTheWay_{0};  // progress steps handed over, not yet shown
+  std::atomic<int> stepsOnTheWay_{0};  // GUI steps handed over without waiting, not yet run
   std::unordered_map<std::string, bool> classKeys_;  // upper-cased path from the root: registered
   // Problems found and not yet in the list; they go together, since each GUI
-  // step costs the worker a wait for the GUI thread.
+  // step costs a round trip to the GUI thread.
   std::vector<PendingRow> rows_;
   std::chrono::steady_clock::time_point firstPending_;
 };

@@ -236,7 +236,7 @@ TEST_F(ScanFixture, TheFasterPathsGiveTheSameFindings) {
     SetText(found::kHkeyLocalMachine, classes + "Interface\\" + id + "\\TypeLib", "", id == "{I1}" ? "{L}" : id == "{I2}" ? "{2}" : "{NoLib}");
   }
   SetText(found::kHkeyLocalMachine, classes + "TypeLib\\{L}\\1.0", "", "Library");
-  for (const std::string& cls : {"onefile", "twofile"}) {
+  for (const std::string cls : {"onefile", "twofile"}) {
     SetText(found::kHkeyLocalMachine, classes + "." + cls.substr(0, 3), "", cls);
     SetText(found::kHkeyLocalMachine, classes + cls + "\\CLSID", "", cls == "onefile" ? "{2}" : "{GONE}");
     SetText(found::kHkeyLocalMachine, classes + cls + "\\shellex\\ContextMenuHandlers\\Menu", "", "{gone}");
@@ -248,6 +248,8 @@ TEST_F(ScanFixture, TheFasterPathsGiveTheSameFindings) {
   const auto findings = [&] {
     std::vector<std::string> rows;
     for (const auto& header : host_.problems.Roots()) {
+      // A row that reached the list after its section ended would be missing here.
+      rows.push_back(header->data.Caption + " counts " + std::to_string(header->data.ProblemCount));
       for (const auto& row : header->children) {
         const auto& d = row->data;
         rows.push_back(header->data.Caption + "|" + d.KeyPath + "|" + d.ValueName + "|" + d.Reason);
