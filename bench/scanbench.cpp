@@ -41,6 +41,15 @@ using bench::Seconds;
 class CountingFiles : public found::FileSystem {
  public:
   explicit CountingFiles(found::FileSystem& inner) : inner_(inner) {}
+  // Gives back the memory of what was counted.
+  void Release() {
+    std::vector<Distinct>().swap(distinct);
+    std::unordered_set<std::string>().swap(distinctExact);
+    std::map<int, PerSection>().swap(perSection);
+    std::map<int, std::vector<std::string>>().swap(pathsHere);
+    std::unordered_map<std::string, size_t>().swap(seen_);
+    std::unordered_set<std::string>().swap(seenHere_);
+  }
 
   bool FileExists(const std::string& path) override { return Test(path, 'F', [&] { return inner_.FileExists(path); }); }
   bool DirectoryExists(const std::string& path) override {
@@ -132,6 +141,8 @@ class CountingFiles : public found::FileSystem {
 class CountingRegistry : public found::RegistryStore {
  public:
   CountingRegistry(found::RegistryStore& inner, const std::atomic<int>& section) : inner_(inner), section_(section) {}
+  // Gives back the memory of what was counted.
+  void Release() { std::map<int, PerSection>().swap(perSection); }
 
   std::unique_ptr<found::RegKey> Open(found::RootHandle root, const std::string& path, found::RegAccess access,
                                       bool create) override {
@@ -697,6 +708,12 @@ int main(int argc, char** argv) {
   std::printf("scan/strict floor:");
   for (double sec : plain) std::printf(" %.2f", sec / strict);
   std::printf("\n");
+  // The counts take a few hundred MiB of heap. Held, they slow the scans
+  // below (which allocate) and not the floor (which hardly does).
+  counter.Release();
+  registryCounter.Release();
+  std::unordered_map<std::string, size_t>().swap(allIndex);
+  std::unordered_set<std::string>().swap(probeSeen);
   // Scan and strict floor in turn. The machine's speed drifts over minutes
   // (under Wine by a third and more), so each of these ratios compares two
   // runs made one after the other; the median decides.
