@@ -8,6 +8,8 @@
 namespace cleaner {
 
 CleanerWorkers::~CleanerWorkers() {
+  // Rows a stopped scan still finds must not reach a list that is gone.
+  if (scan_) scan_->Detach();
   for (found::TThread* worker : {static_cast<found::TThread*>(scan_), static_cast<found::TThread*>(repair_)}) {
     if (!worker) continue;
     worker->Terminate();

@@ -91,6 +91,7 @@ void TScan::Execute() {
   // A registry object belongs to the thread that uses it.
   Registry = std::make_unique<found::TRegistry>();
   Synchronize([this] {
+    if (detached_) return;
     list_.Problems().Clear();
     list_.RowsRemoved();
   });
@@ -98,7 +99,9 @@ void TScan::Execute() {
   SelectedCount = 0;
   selection_.clear();
   std::vector<SectionTreeItem> items;
-  Synchronize([&] { items = list_.SectionItems(); });
+  Synchronize([&] {
+    if (!detached_) items = list_.SectionItems();
+  });
   for (const auto& item : items) {
     if (item.hasChildren || !item.checked) continue;
     selection_ += "." + std::to_string(item.id) + ".";
@@ -210,6 +213,7 @@ TScan::PendingRow TScan::Pending() const {
 void TScan::AddRow() { AddRow(Pending()); }
 
 void TScan::AddRow(const PendingRow& row) {
+  if (detached_) return;
   const int wanted = std::max(list_.TextWidth(row.keyPath), list_.TextWidth(row.reason)) + 100;
   if (list_.FirstColumnWidth() < wanted) list_.SetFirstColumnWidth(wanted);
   TRegData data;
@@ -229,7 +233,7 @@ void TScan::AddRow(const PendingRow& row) {
 }
 
 void TScan::FinishSection() {
-  if (!CurrentHeader) return;
+  if (detached_ || !CurrentHeader) return;
   CurrentHeader->data.ProblemCount = static_cast<int>(CurrentHeader->children.size());
   if (CurrentHeader->data.ProblemCount == 0) {
     list_.Problems().Delete(CurrentHeader);
@@ -272,10 +276,15 @@ void TScan::AnnounceSection(int ordinal, const std::string& caption) {
 }
 
 void TScan::ShowSection() {
-  if (Terminated() || !Dialog) return;
+  if (detached_ || Terminated() || !Dialog) return;
   Dialog->SetKeyText("");
   Dialog->SetSectionText("Scaning " + SectionName + "...");
   Dialog->SetOverallPosition(OverallPosition);
+}
+
+void TScan::Detach() {
+  detached_ = true;
+  Terminate();
 }
 
 bool TScan::ProgressDue() const { return ProgressCounter >= (SectionName == "ShortCuts" ? 0 : 50); }
@@ -311,7 +320,7 @@ void TScan::ReportProgress(int position, std::string_view keyPath, std::string_v
 void TScan::ShowProgress() { ShowProgress(SectionPosition, KeyText); }
 
 void TScan::ShowProgress(int position, const std::string& keyText) {
-  if (Terminated() || !Dialog) return;
+  if (detached_ || Terminated() || !Dialog) return;
   Dialog->SetKeyText(keyText);
   Dialog->SetSectionPosition(position);
 }

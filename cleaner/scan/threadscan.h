@@ -43,6 +43,11 @@ class TScan : public found::TThread {
   // it is found, as tests that stop a scan when a row arrives need).
   static std::atomic<size_t> RowsPerStep;
 
+  // GUI thread: the list and the dialog are going away (the program is
+  // closing) while the worker may still run. Asks it to stop; its later
+  // steps leave both alone. A scan merely stopped still lists what it found.
+  void Detach();
+
   // The selection text the scan ran with (".1..21." for sections 1 and 21).
   const std::string& SelectionText() const { return selection_; }
 
@@ -176,6 +181,7 @@ class TScan : public found::TThread {
   std::string selection_;
   const IgnoreList ignored_;
   int ignoredCount_ = 0;
+  bool detached_ = false;  // GUI thread only
   std::atomic<int> stepsOnTheWay_{0};  // GUI steps handed over without waiting, not yet run
   std::unordered_map<std::string, bool> classKeys_;  // upper-cased path from the root: registered
   // Problems found and not yet in the list; they go together, since each GUI

@@ -78,6 +78,31 @@ TEST_F(OneWorkerAtATime, NothingStartsWhileAStoppedScanStillRuns) {
   EXPECT_TRUE(workers.Idle());
 }
 
+// The program closes while a scan still works: its workers go with the window,
+// and whatever the scan hands over after that leaves the list and the dialog
+// alone, while the scan still comes to its end.
+TEST_F(OneWorkerAtATime, AScanOutlivingItsWindowTouchesItNoMore) {
+  PlantServices(300);
+  Tick({17, 18});
+  scantest::RecordingHost window;
+  window.items = host_.items;
+  auto workers = std::make_unique<cleaner::CleanerWorkers>(gui_);
+  cleaner::TScan* scan = workers->StartScan(window, &window, nullptr);
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(gui_.ProcessUntil([&] { return window.problems.TotalCount() >= 2; }, std::chrono::seconds(60)));
+
+  workers.reset();
+  const size_t rows = window.problems.TotalCount();
+  const size_t dialogCalls = window.calls.size();
+  // The scan is freed only by its end step, which runs on this thread.
+  bool ended = false;
+  scan->OnTerminate = [&](found::TThread&) { ended = true; };
+  ASSERT_TRUE(gui_.ProcessUntil([&] { return ended; }, std::chrono::seconds(120)));
+  EXPECT_LT(rows, 301u) << "the services section was still going";
+  EXPECT_EQ(window.problems.TotalCount(), rows);
+  EXPECT_EQ(window.calls.size(), dialogCalls);
+}
+
 // A stopped repair keeps the slot too, and says so.
 TEST_F(OneWorkerAtATime, AStoppedRepairKeepsTheSlotUntilItEnds) {
   PlantServices(40);
