@@ -276,7 +276,7 @@ void TScan::AnnounceSection(int ordinal, const std::string& caption) {
 }
 
 void TScan::ShowSection() {
-  if (detached_ || Terminated() || !Dialog) return;
+  if (Terminated() || !Dialog) return;
   Dialog->SetKeyText("");
   Dialog->SetSectionText("Scaning " + SectionName + "...");
   Dialog->SetOverallPosition(OverallPosition);
@@ -320,7 +320,7 @@ void TScan::ReportProgress(int position, std::string_view keyPath, std::string_v
 void TScan::ShowProgress() { ShowProgress(SectionPosition, KeyText); }
 
 void TScan::ShowProgress(int position, const std::string& keyText) {
-  if (detached_ || Terminated() || !Dialog) return;
+  if (Terminated() || !Dialog) return;
   Dialog->SetKeyText(keyText);
   Dialog->SetSectionPosition(position);
 }

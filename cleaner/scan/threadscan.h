@@ -44,8 +44,9 @@ class TScan : public found::TThread {
   static std::atomic<size_t> RowsPerStep;
 
   // GUI thread: the list and the dialog are going away (the program is
-  // closing) while the worker may still run. Asks it to stop; its later
-  // steps leave both alone. A scan merely stopped still lists what it found.
+  // closing) while the worker may still run. Asks it to stop, which already
+  // keeps the dialog's steps away; its later list steps leave the list alone
+  // too. A scan merely stopped still lists what it found.
   void Detach();
 
   // The selection text the scan ran with (".1..21." for sections 1 and 21).
